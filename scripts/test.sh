@@ -20,6 +20,8 @@ if [ "${CI:-}" = "true" ]; then
   flags="$flags -DVEMRA_WERROR=ON"
 fi
 jobs=$(nproc 2>/dev/null || echo 4)
+# At most 8 jobs: the machine is shared.
+[ "$jobs" -gt 8 ] && jobs=8
 
 cmake -S . -B "$dir" $flags
 cmake --build "$dir" -j "$jobs"
