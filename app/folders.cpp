@@ -1,0 +1,3 @@
+#include "app/folders.h"
+
+EasyStr RunDir, WriteDir;

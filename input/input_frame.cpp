@@ -1,0 +1,3 @@
+#include "input/input_frame.h"
+
+int disable_input_vbl_count = 0;

@@ -1,0 +1,3 @@
+#include "sound/psg.h"
+
+uint8_t psg_reg[16];

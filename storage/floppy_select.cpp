@@ -1,0 +1,7 @@
+#include "storage/floppy_select.h"
+
+#include "sound/psg.h"
+
+int floppy_current_drive() { return (psg_reg[PSGR_PORT_A] & 6) == 2 ? 1 : 0; }
+
+int floppy_current_side() { return (psg_reg[PSGR_PORT_A] & 1) ? 0 : 1; }

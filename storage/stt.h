@@ -1,0 +1,23 @@
+// The STT disk format: a header with a table of track records, each a list of sector headers
+// with their data and optionally a raw track. All values little-endian.
+#ifndef VEMRA_STORAGE_STT_H
+#define VEMRA_STORAGE_STT_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "storage/floppy_image.h"
+
+constexpr int STT_HEADER_BYTES = 14;
+constexpr int STT_SECTOR_ENTRY_BYTES = 10;
+constexpr int STT_RECORD_HEAD_BYTES = 6;       // "TRCK" and the flags word
+constexpr int STT_SECTOR_LIST_HEAD_BYTES = 6;  // raw-part offset, a word not used, count
+enum { STT_TRACK_SECTORS = 1, STT_TRACK_RAW = 2 };
+
+// Reads the header and the track table into offsets (side-major, 0 for no record) and checks
+// that everything the records point at lies inside the file and that no track lists more
+// sectors than an ID list holds. False for a bad or inconsistent file.
+bool stt_read_header(FILE *f, long file_length, int *tracks, int *sides,
+                     uint32_t offsets[2][FLOPPY_MAX_TRACK_NUM + 1]);
+
+#endif

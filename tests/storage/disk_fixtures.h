@@ -1,0 +1,126 @@
+// Small disk images and archives built in memory for the storage tests, and a scratch folder
+// that serves as the write folder.
+#ifndef VEMRA_TESTS_STORAGE_DISK_FIXTURES_H
+#define VEMRA_TESTS_STORAGE_DISK_FIXTURES_H
+
+#include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <ftw.h>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+#include "app/folders.h"
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::string &path, const Bytes &data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
+}
+
+inline bool file_exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+// A fresh folder, made the write folder while it lives, and removed with its contents.
+struct ScratchFolder {
+  std::string path;
+  ScratchFolder() {
+    char tmpl[] = "/tmp/vemra-storage-XXXXXX";
+    path = mkdtemp(tmpl);
+    WriteDir = path.c_str();
+  }
+  ~ScratchFolder() {
+    nftw(path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); },
+         16, FTW_DEPTH | FTW_PHYS);
+  }
+  std::string operator/(const std::string &name) const { return path + "/" + name; }
+  // Files in the folder whose names contain the text.
+  int count(const std::string &text) const {
+    int n = 0;
+    if (DIR *d = opendir(path.c_str())) {
+      while (dirent *e = readdir(d)) n += std::string(e->d_name).find(text) != std::string::npos;
+      closedir(d);
+    }
+    return n;
+  }
+};
+
+// A raw image of the given geometry: boot sector values at their offsets (all zero when
+// boot is false) and every other sector filled with a byte that names its logical number.
+inline Bytes raw_image(int sectors, int spt, int sides, bool boot = true, int bps = 512) {
+  Bytes d(size_t(sectors) * size_t(bps));
+  for (size_t i = size_t(bps); i < d.size(); i++) d[i] = uint8_t(i / size_t(bps) * 7 + 1);
+  if (boot) {
+    d[11] = uint8_t(bps), d[12] = uint8_t(bps >> 8);
+    d[19] = uint8_t(sectors), d[20] = uint8_t(sectors >> 8);
+    d[24] = uint8_t(spt), d[26] = uint8_t(sides);
+  }
+  return d;
+}
+
+inline void put16be(Bytes &d, unsigned v) {
+  d.push_back(uint8_t(v >> 8));
+  d.push_back(uint8_t(v));
+}
+
+// An MSA file of a raw image's tracks first..last: each record run-length coded when that
+// is shorter (coding runs of four or more equal bytes, and every 0xE5), else stored raw.
+inline Bytes msa_image(const Bytes &raw, int spt, int sides, int first, int last) {
+  Bytes m;
+  put16be(m, 0x0E0F);
+  put16be(m, unsigned(spt));
+  put16be(m, unsigned(sides - 1));
+  put16be(m, unsigned(first));
+  put16be(m, unsigned(last));
+  const size_t track = size_t(spt) * 512;
+  for (int t = first; t <= last; t++) {
+    for (int s = 0; s < sides; s++) {
+      const uint8_t *p = raw.data() + (size_t(t) * size_t(sides) + size_t(s)) * track;
+      Bytes packed;
+      for (size_t i = 0; i < track;) {
+        size_t run = 1;
+        while (i + run < track && p[i + run] == p[i] && run < 0xFFFF) run++;
+        if (run >= 4 || p[i] == 0xE5) {
+          packed.push_back(0xE5);
+          packed.push_back(p[i]);
+          put16be(packed, unsigned(run));
+          i += run;
+        } else {
+          packed.push_back(p[i++]);
+        }
+      }
+      if (packed.size() >= track) packed.assign(p, p + track);
+      put16be(m, unsigned(packed.size()));
+      m.insert(m.end(), packed.begin(), packed.end());
+    }
+  }
+  return m;
+}
+
+struct ZipMember {
+  std::string name;
+  Bytes data;
+  bool stored = false;  // no compression, so the data lies in the archive as it is
+};
+
+inline void write_zip(const std::string &path, const std::vector<ZipMember> &members) {
+  zipFile zf = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+  for (const ZipMember &m : members) {
+    zipOpenNewFileInZip(zf, m.name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                        m.stored ? 0 : Z_DEFLATED, m.stored ? 0 : Z_DEFAULT_COMPRESSION);
+    zipWriteInFileInZip(zf, m.data.data(), unsigned(m.data.size()));
+    zipCloseFileInZip(zf);
+  }
+  zipClose(zf, nullptr);
+}
+
+#endif
