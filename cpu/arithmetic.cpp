@@ -1,0 +1,501 @@
+#include "cpu/divide.h"
+#include "cpu/ea.h"
+#include "cpu/exception.h"
+#include "cpu/flags.h"
+#include "cpu/handlers.h"
+
+namespace {
+
+enum AluOp { ALU_OR, ALU_AND, ALU_EOR, ALU_ADD, ALU_SUB, ALU_CMP };
+
+inline int reg_x() { return (ir >> 9) & 7; }
+
+template <int S> inline void get_source(bool allow_an)
+{
+  if (S == 1)
+    allow_an ? M68000.GetSourceByte() : M68000.GetSourceByteNotA();
+  else if (S == 2)
+    allow_an ? M68000.GetSourceWord() : M68000.GetSourceWordNotA();
+  else
+    allow_an ? M68000.GetSourceLong() : M68000.GetSourceLongNotA();
+}
+
+template <int S> uint32_t alu(AluOp op, uint32_t s, uint32_t d)
+{
+  uint32_t result;
+  switch (op) {
+  case ALU_OR:
+    result = d | s;
+    flags_nz_clear_vc<S>(result);
+    return result;
+  case ALU_AND:
+    result = d & s;
+    flags_nz_clear_vc<S>(result);
+    return result;
+  case ALU_EOR:
+    result = d ^ s;
+    flags_nz_clear_vc<S>(result);
+    return result;
+  case ALU_ADD:
+    result = d + s;
+    flags_add<S>(s, d, result);
+    return result;
+  case ALU_SUB:
+    result = d - s;
+    flags_sub<S>(s, d, result);
+    return result;
+  default:
+    flags_cmp<S>(s, d);
+    compare_buffer = d - s;
+    return d;
+  }
+}
+
+inline bool source_is_register_or_immediate() { return ea_mode() <= 1 || (ir & 0x3F) == 0x3C; }
+
+// OR, AND, SUB, ADD, CMP <ea>,Dn.
+template <int S> void to_dn(AluOp op)
+{
+  bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
+  get_source<S>(allow_an);
+  int n = reg_x();
+  uint32_t result = alu<S>(op, source_value<S>(), (uint32_t)r[n]);
+  if (op != ALU_CMP)
+    set_register<S>(n, result);
+  M68000.PrefetchIrc();
+  if (S == 4) {
+    if (op == ALU_CMP)
+      TM68000::InstructionTime(2);
+    else
+      TM68000::InstructionTime(source_is_register_or_immediate() ? 4 : 2);
+  }
+}
+
+// OR, AND, EOR, SUB, ADD Dn,<ea> with a memory destination.
+template <int S> void from_dn_to_memory(AluOp op, bool rmw)
+{
+  if (rmw)
+    M68000.ReadModifyWrite = true;
+  m68k_get_dest_not_a<S>();
+  M68000.PrefetchIrc();
+  TM68000::InstructionTimeRound(4);
+  if (S == 4)
+    TM68000::InstructionTimeRound(4);
+  set_dest_value<S>(alu<S>(op, (uint32_t)r[reg_x()], dest_value<S>()));
+}
+
+// ADDA, SUBA, CMPA.
+template <int S> void address_op(AluOp op)
+{
+  get_source<S>(true);
+  uint32_t s = sign_extend<S>(source_value<S>());
+  int n = 8 + reg_x();
+  M68000.PrefetchIrc();
+  if (op == ALU_CMP) {
+    TM68000::InstructionTime(2);
+    flags_cmp<4>(s, (uint32_t)r[n]);
+    compare_buffer = (uint32_t)r[n] - s;
+    return;
+  }
+  if (S == 2)
+    TM68000::InstructionTime(4);
+  else
+    TM68000::InstructionTime(source_is_register_or_immediate() ? 4 : 2);
+  r[n] = (int32_t)(op == ALU_ADD ? (uint32_t)r[n] + s : (uint32_t)r[n] - s);
+}
+
+// ADDX, SUBX.
+template <int S> void extended(bool add)
+{
+  uint16_t old_sr = sr;
+  uint32_t x = (sr & SR_X) ? 1 : 0;
+  if (ea_mode() == 0) {
+    M68000.PrefetchIrc();
+    if (S == 4)
+      TM68000::InstructionTime(4);
+    int dx = reg_x();
+    uint32_t s = (uint32_t)r[ea_reg()], d = (uint32_t)r[dx];
+    uint32_t result = add ? d + s + x : d - s - x;
+    if (add)
+      flags_add<S>(s, d, result);
+    else
+      flags_sub<S>(s, d, result);
+    flags_keep_z_unless_nonzero<S>(old_sr, result);
+    set_register<S>(dx, result);
+    return;
+  }
+  TM68000::InstructionTime(2);
+  int ay = ea_reg(), ax = reg_x();
+  r[8 + ay] -= (int32_t)m68k_an_step(ay, S);
+  TM68000::InstructionTimeRound(4);
+  if (S == 4)
+    TM68000::InstructionTimeRound(4);
+  uint32_t s;
+  if (S == 1)
+    s = m68k_peek(areg(ay));
+  else if (S == 2)
+    s = m68k_dpeek(areg(ay));
+  else
+    s = m68k_lpeek(areg(ay));
+  r[8 + ax] -= (int32_t)m68k_an_step(ax, S);
+  if (S == 1)
+    m68k_set_dest_b(areg(ax));
+  else if (S == 2)
+    m68k_set_dest_w(areg(ax));
+  else
+    m68k_set_dest_l(areg(ax));
+  uint32_t d = dest_value<S>();
+  TM68000::InstructionTimeRound(4);
+  if (S == 4) {
+    TM68000::InstructionTimeRound(4);
+    TM68000::InstructionTimeRound(4);
+  }
+  M68000.PrefetchIrc();
+  TM68000::InstructionTimeRound(4);
+  uint32_t result = add ? d + s + x : d - s - x;
+  if (add)
+    flags_add<S>(s, d, result);
+  else
+    flags_sub<S>(s, d, result);
+  flags_keep_z_unless_nonzero<S>(old_sr, result);
+  set_dest_value<S>(result);
+}
+
+// CMPM (Ay)+,(Ax)+.
+template <int S> void cmpm()
+{
+  int ay = ea_reg(), ax = reg_x();
+  TM68000::InstructionTimeRound(4);
+  if (S == 4)
+    TM68000::InstructionTimeRound(4);
+  uint32_t s = S == 1 ? m68k_peek(areg(ay)) : S == 2 ? m68k_dpeek(areg(ay)) : m68k_lpeek(areg(ay));
+  r[8 + ay] += (int32_t)m68k_an_step(ay, S);
+  TM68000::InstructionTimeRound(4);
+  if (S == 4)
+    TM68000::InstructionTimeRound(4);
+  uint32_t d = S == 1 ? m68k_peek(areg(ax)) : S == 2 ? m68k_dpeek(areg(ax)) : m68k_lpeek(areg(ax));
+  r[8 + ax] += (int32_t)m68k_an_step(ax, S);
+  compare_buffer = d - s;
+  flags_cmp<S>(s, d);
+  M68000.PrefetchIrc();
+}
+
+template <int S> void eor()
+{
+  if (ea_mode() == 1) {
+    cmpm<S>();
+    return;
+  }
+  if (ea_mode() == 0) {
+    M68000.ReadModifyWrite = true;
+    int n = ea_reg();
+    set_register<S>(n, alu<S>(ALU_EOR, (uint32_t)r[reg_x()], (uint32_t)r[n]));
+    M68000.PrefetchIrc();
+    if (S == 4)
+      TM68000::InstructionTime(4);
+    return;
+  }
+  from_dn_to_memory<S>(ALU_EOR, true);
+}
+
+// ABCD and SBCD.
+uint8_t bcd_add(uint8_t s, uint8_t d)
+{
+  int x = (sr & SR_X) ? 1 : 0;
+  int low = (s & 0x0F) + (d & 0x0F) + x;
+  if (low > 9)
+    low += 6;
+  int high = ((low >> 4) + (s >> 4) + (d >> 4)) * 16;
+  if (high >= 0xA0) {
+    sr |= SR_X | SR_C;
+    high = (high + 0x60) & 0xFF;
+  } else {
+    sr &= (uint16_t)~(SR_X | SR_C);
+  }
+  uint8_t result = (uint8_t)((high & 0xF0) | (low & 0x0F));
+  if (result & 0x80)
+    sr |= SR_N;
+  else
+    sr &= (uint16_t)~SR_N;
+  if (result)
+    sr &= (uint16_t)~SR_Z;
+  return result;
+}
+
+uint8_t bcd_sub(uint8_t s, uint8_t d)
+{
+  int x = (sr & SR_X) ? 1 : 0;
+  int low = ((d & 0x0F) - (s & 0x0F) - x) & 0xFF;
+  bool low_borrow = false;
+  if (low & 0xF0) {
+    low -= 6;
+    low_borrow = true;
+  }
+  int high = (d & 0xF0) - (s & 0xF0) - (low_borrow ? 16 : 0);
+  if (high & 0xF00) {
+    sr |= SR_X | SR_N | SR_C;
+    high -= 0x60;
+  } else {
+    sr &= (uint16_t)~(SR_X | SR_N | SR_C);
+  }
+  uint8_t result = (uint8_t)((high & 0xF0) | (low & 0x0F));
+  if (result)
+    sr &= (uint16_t)~SR_Z;
+  return result;
+}
+
+void abcd()
+{
+  int ay = ea_reg(), ax = reg_x();
+  if (ea_mode() == 0) {
+    M68000.PrefetchIrc();
+    TM68000::InstructionTime(2);
+    set_register<1>(ax, bcd_add((uint8_t)r[ay], (uint8_t)r[ax]));
+    return;
+  }
+  TM68000::InstructionTime(2);
+  r[8 + ay] -= (int32_t)m68k_an_step(ay, 1);
+  TM68000::InstructionTimeRound(4);
+  uint8_t s = m68k_peek(areg(ay));
+  r[8 + ax] -= (int32_t)m68k_an_step(ax, 1);
+  m68k_set_dest_b(areg(ax));
+  TM68000::InstructionTimeRound(4);
+  M68000.PrefetchIrc();
+  set_dest_b(bcd_add(s, dest_b()));
+  TM68000::InstructionTimeRound(4);
+}
+
+void sbcd()
+{
+  int ay = ea_reg(), ax = reg_x();
+  if (ea_mode() == 0) {
+    M68000.PrefetchIrc();
+    TM68000::InstructionTime(2);
+    set_register<1>(ax, bcd_sub((uint8_t)r[ay], (uint8_t)r[ax]));
+    return;
+  }
+  M68000.PrefetchIrc();
+  TM68000::InstructionTimeRound(14);
+  r[8 + ay] -= (int32_t)m68k_an_step(ay, 1);
+  uint8_t s = m68k_peek(areg(ay));
+  r[8 + ax] -= (int32_t)m68k_an_step(ax, 1);
+  m68k_set_dest_b(areg(ax));
+  set_dest_b(bcd_sub(s, dest_b()));
+}
+
+void exg(int a, int b)
+{
+  M68000.PrefetchIrc();
+  TM68000::InstructionTime(2);
+  int32_t t = r[a];
+  r[a] = r[b];
+  r[b] = t;
+}
+
+// ADD and SUB Dn,<ea>, sharing their encodings with ADDX and SUBX.
+template <int S> void add_sub_from_dn(bool add, bool rmw)
+{
+  if (ea_mode() <= 1)
+    extended<S>(add);
+  else
+    from_dn_to_memory<S>(add ? ALU_ADD : ALU_SUB, rmw);
+}
+
+template <int S> void quick(bool add)
+{
+  uint32_t imm = (ir >> 9) & 7;
+  if (imm == 0)
+    imm = 8;
+  if (ea_mode() == 1) {
+    if (S == 1) {
+      m68k_unrecognised();
+      return;
+    }
+    M68000.PrefetchIrc();
+    TM68000::InstructionTime(4);
+    int n = 8 + ea_reg();
+    r[n] = (int32_t)(add ? (uint32_t)r[n] + imm : (uint32_t)r[n] - imm);
+    return;
+  }
+  M68000.ReadModifyWrite = true;
+  m68k_get_dest_not_a<S>();
+  M68000.PrefetchIrc();
+  if (ea_mode() != 0) {
+    TM68000::InstructionTimeRound(4);
+    if (S == 4)
+      TM68000::InstructionTimeRound(4);
+  } else if (S == 4) {
+    TM68000::InstructionTime(4);
+  }
+  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, imm, dest_value<S>());
+  set_dest_value<S>(result);
+  if (S == 2 && add)
+    M68000.DataBus = (uint16_t)result;
+}
+
+template <bool SIGNED> void multiply()
+{
+  M68000.GetSourceWordNotA();
+  M68000.PrefetchIrc();
+  uint16_t s = m68k_src_w;
+  int steps = SIGNED ? count_bits_set_in_word((uint16_t)(s ^ (s << 1))) : count_bits_set_in_word(s);
+  TM68000::InstructionTime(34 + 2 * steps);
+  int n = reg_x();
+  uint32_t product;
+  if (SIGNED)
+    product = (uint32_t)((int32_t)(int16_t)r[n] * (int32_t)(int16_t)s);
+  else
+    product = (uint32_t)(uint16_t)r[n] * s;
+  r[n] = (int32_t)product;
+  flags_nz_clear_vc<4>(product);
+}
+
+} // namespace
+
+// ---- Line 5 ----
+
+void m68k_addq_b() { quick<1>(true); }
+void m68k_addq_w() { quick<2>(true); }
+void m68k_addq_l() { quick<4>(true); }
+void m68k_subq_b() { quick<1>(false); }
+void m68k_subq_w() { quick<2>(false); }
+void m68k_subq_l() { quick<4>(false); }
+
+void m68k_dbCC_or_sCC()
+{
+  bool condition = m68k_jump_condition_test[(ir >> 8) & 15]();
+  if (ea_mode() == 1) {
+    TM68000::InstructionTime(2);
+    TM68000::InstructionTimeRound(4);
+    uint32_t at = pc;
+    uint32_t displacement = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
+    pc += 2;
+    if (condition) {
+      TM68000::InstructionTime(2);
+      M68000.PrefetchIrc();
+      return;
+    }
+    int n = ea_reg();
+    uint16_t count = (uint16_t)r[n];
+    set_register<2>(n, (uint16_t)(count - 1));
+    if (count != 0) {
+      uint32_t target = (at + displacement) | pc_high_byte;
+      TM68000::ReadW(target);
+      M68000.SetPC(target);
+      TM68000::InstructionTimeRound(4);
+    } else {
+      TM68000::InstructionTimeRound(4);
+      M68000.PrefetchIrc();
+    }
+    return;
+  }
+  M68000.ReadModifyWrite = true;
+  M68000.GetDestByteNotA();
+  M68000.PrefetchIrc();
+  if (ea_mode() != 0)
+    TM68000::InstructionTimeRound(4);
+  else if (condition)
+    TM68000::InstructionTime(2);
+  set_dest_b(condition ? 0xFF : 0x00);
+}
+
+// ---- Line 8 ----
+
+void m68k_or_b_to_dN() { to_dn<1>(ALU_OR); }
+void m68k_or_w_to_dN() { to_dn<2>(ALU_OR); }
+void m68k_or_l_to_dN() { to_dn<4>(ALU_OR); }
+
+void m68k_or_b_from_dN_or_sbcd()
+{
+  if (ea_mode() <= 1)
+    sbcd();
+  else
+    from_dn_to_memory<1>(ALU_OR, true);
+}
+
+void m68k_or_w_from_dN()
+{
+  if (ea_mode() <= 1)
+    m68k_unrecognised();
+  else
+    from_dn_to_memory<2>(ALU_OR, true);
+}
+
+void m68k_or_l_from_dN()
+{
+  if (ea_mode() <= 1)
+    m68k_unrecognised();
+  else
+    from_dn_to_memory<4>(ALU_OR, true);
+}
+
+// ---- Line 9 ----
+
+void m68k_sub_b_to_dN() { to_dn<1>(ALU_SUB); }
+void m68k_sub_w_to_dN() { to_dn<2>(ALU_SUB); }
+void m68k_sub_l_to_dN() { to_dn<4>(ALU_SUB); }
+void m68k_suba_w() { address_op<2>(ALU_SUB); }
+void m68k_suba_l() { address_op<4>(ALU_SUB); }
+
+void m68k_sub_b_from_dN() { add_sub_from_dn<1>(false, true); }
+void m68k_sub_w_from_dN() { add_sub_from_dn<2>(false, true); }
+void m68k_sub_l_from_dN() { add_sub_from_dn<4>(false, false); }
+
+// ---- Line B ----
+
+void m68k_cmp_b() { to_dn<1>(ALU_CMP); }
+void m68k_cmp_w() { to_dn<2>(ALU_CMP); }
+void m68k_cmp_l() { to_dn<4>(ALU_CMP); }
+void m68k_cmpa_w() { address_op<2>(ALU_CMP); }
+void m68k_cmpa_l() { address_op<4>(ALU_CMP); }
+void m68k_eor_b() { eor<1>(); }
+void m68k_eor_w() { eor<2>(); }
+void m68k_eor_l() { eor<4>(); }
+
+// ---- Line C ----
+
+void m68k_and_b_to_dN() { to_dn<1>(ALU_AND); }
+void m68k_and_w_to_dN() { to_dn<2>(ALU_AND); }
+void m68k_and_l_to_dN() { to_dn<4>(ALU_AND); }
+void m68k_mulu() { multiply<false>(); }
+void m68k_muls() { multiply<true>(); }
+
+void m68k_and_b_from_dN_or_abcd()
+{
+  if (ea_mode() <= 1)
+    abcd();
+  else
+    from_dn_to_memory<1>(ALU_AND, false);
+}
+
+void m68k_and_w_from_dN_or_exg_like()
+{
+  if (ea_mode() == 0)
+    exg(reg_x(), ea_reg());
+  else if (ea_mode() == 1)
+    exg(8 + reg_x(), 8 + ea_reg());
+  else
+    from_dn_to_memory<2>(ALU_AND, true);
+}
+
+void m68k_and_l_from_dN_or_exg_unlike()
+{
+  if (ea_mode() == 0)
+    m68k_unrecognised();
+  else if (ea_mode() == 1)
+    exg(reg_x(), 8 + ea_reg());
+  else
+    from_dn_to_memory<4>(ALU_AND, true);
+}
+
+// ---- Line D ----
+
+void m68k_add_b_to_dN() { to_dn<1>(ALU_ADD); }
+void m68k_add_w_to_dN() { to_dn<2>(ALU_ADD); }
+void m68k_add_l_to_dN() { to_dn<4>(ALU_ADD); }
+void m68k_adda_w() { address_op<2>(ALU_ADD); }
+void m68k_adda_l() { address_op<4>(ALU_ADD); }
+
+void m68k_add_b_from_dN() { add_sub_from_dn<1>(true, true); }
+void m68k_add_w_from_dN() { add_sub_from_dn<2>(true, true); }
+void m68k_add_l_from_dN() { add_sub_from_dn<4>(true, false); }

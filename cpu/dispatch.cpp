@@ -1,0 +1,386 @@
+#include "cpu/dispatch.h"
+
+#include "cpu/ea.h"
+#include "cpu/exception.h"
+#include "cpu/handlers.h"
+#include "machine/blitter.h"
+#include "machine/iodecoder.h"
+#include "machine/mfp.h"
+#include "machine/oshooks.h"
+
+m68k_routine m68k_high_nibble_jump_table[16];
+m68k_routine m68k_jump_line_0[64];
+m68k_routine m68k_jump_line_4[64];
+m68k_routine m68k_jump_line_4_stuff[64];
+m68k_routine m68k_jump_line_5[8];
+m68k_routine m68k_jump_line_8[8];
+m68k_routine m68k_jump_line_9[8];
+m68k_routine m68k_jump_line_b[8];
+m68k_routine m68k_jump_line_c[8];
+m68k_routine m68k_jump_line_d[8];
+m68k_routine m68k_jump_line_e[64];
+
+m68k_routine m68k_jump_get_source_b[8];
+m68k_routine m68k_jump_get_source_w[8];
+m68k_routine m68k_jump_get_source_l[8];
+m68k_routine m68k_jump_get_source_b_not_a[8];
+m68k_routine m68k_jump_get_source_w_not_a[8];
+m68k_routine m68k_jump_get_source_l_not_a[8];
+m68k_routine m68k_jump_get_dest_b[8];
+m68k_routine m68k_jump_get_dest_w[8];
+m68k_routine m68k_jump_get_dest_l[8];
+m68k_routine m68k_jump_get_dest_b_not_a[8];
+m68k_routine m68k_jump_get_dest_w_not_a[8];
+m68k_routine m68k_jump_get_dest_l_not_a[8];
+m68k_routine m68k_jump_get_dest_b_not_a_or_d[8];
+m68k_routine m68k_jump_get_dest_w_not_a_or_d[8];
+m68k_routine m68k_jump_get_dest_l_not_a_or_d[8];
+
+m68k_condition m68k_jump_condition_test[16];
+
+void m68k_unrecognised() { exception(BOMBS_ILLEGAL_INSTRUCTION, EA_INST, 0); }
+
+// ---- Condition tests ----
+
+namespace {
+inline bool c() { return sr & SR_C; }
+inline bool v() { return sr & SR_V; }
+inline bool z() { return sr & SR_Z; }
+inline bool n() { return sr & SR_N; }
+} // namespace
+
+bool m68k_condition_test_t() { return true; }
+bool m68k_condition_test_f() { return false; }
+bool m68k_condition_test_hi() { return !c() && !z(); }
+bool m68k_condition_test_ls() { return c() || z(); }
+bool m68k_condition_test_cc() { return !c(); }
+bool m68k_condition_test_cs() { return c(); }
+bool m68k_condition_test_ne() { return !z(); }
+bool m68k_condition_test_eq() { return z(); }
+bool m68k_condition_test_vc() { return !v(); }
+bool m68k_condition_test_vs() { return v(); }
+bool m68k_condition_test_pl() { return !n(); }
+bool m68k_condition_test_mi() { return n(); }
+bool m68k_condition_test_ge() { return n() == v(); }
+bool m68k_condition_test_lt() { return n() != v(); }
+bool m68k_condition_test_gt() { return !z() && n() == v(); }
+bool m68k_condition_test_le() { return z() || n() != v(); }
+
+// ---- Second-level dispatch ----
+
+void m68k_0000() { m68k_jump_line_0[(ir >> 6) & 63](); }
+void m68k_0100() { m68k_jump_line_4[(ir >> 6) & 63](); }
+void m68k_0101() { m68k_jump_line_5[(ir >> 6) & 7](); }
+void m68k_1000() { m68k_jump_line_8[(ir >> 6) & 7](); }
+void m68k_1001() { m68k_jump_line_9[(ir >> 6) & 7](); }
+void m68k_1011() { m68k_jump_line_b[(ir >> 6) & 7](); }
+void m68k_1100() { m68k_jump_line_c[(ir >> 6) & 7](); }
+void m68k_1101() { m68k_jump_line_d[(ir >> 6) & 7](); }
+void m68k_1110() { m68k_jump_line_e[(ir >> 3) & 63](); }
+void m68k_line_4_stuff() { m68k_jump_line_4_stuff[ir & 63](); }
+
+// ---- Bcc, BRA, BSR ----
+
+namespace {
+void push_return_address(uint32_t address)
+{
+  r[15] -= 4;
+  m68k_set_dest_l((uint32_t)r[15]);
+  set_dest_l((address & 0xFFFFFF) | pc_high_byte);
+}
+
+void branch_to(uint32_t target)
+{
+  TM68000::ReadW(target);
+  M68000.SetPC(target);
+}
+} // namespace
+
+void m68k_0110()
+{
+  bool is_bsr = ((ir >> 8) & 15) == 1;
+  if (ir & 0xFF) {
+    uint32_t target = (pc + (uint32_t)(int32_t)(int8_t)ir) | pc_high_byte;
+    if (is_bsr) {
+      M68000.PrefetchState = 2;
+      push_return_address(pc);
+      TM68000::ReadW(target);
+      TM68000::InstructionTime(14);
+      M68000.SetPC(target);
+      TM68000::InstructionTimeRound(4);
+      return;
+    }
+    TM68000::InstructionTime(2);
+    if (m68k_jump_condition_test[(ir >> 8) & 15]()) {
+      TM68000::InstructionTimeRound(4);
+      branch_to(target);
+      TM68000::InstructionTimeRound(4);
+    } else {
+      TM68000::InstructionTime(2);
+      M68000.PrefetchIrc();
+    }
+    return;
+  }
+  if (is_bsr) {
+    M68000.PrefetchState = 2;
+    push_return_address(pc + 2);
+    uint32_t target = (pc + (uint32_t)(int32_t)(int16_t)m68k_fetchW()) | pc_high_byte;
+    TM68000::ReadW(target);
+    TM68000::InstructionTime(14);
+    M68000.SetPC(target);
+    TM68000::InstructionTimeRound(4);
+    return;
+  }
+  TM68000::InstructionTime(2);
+  uint32_t target = (pc + (uint32_t)(int32_t)(int16_t)m68k_fetchW()) | pc_high_byte;
+  if (m68k_jump_condition_test[(ir >> 8) & 15]()) {
+    TM68000::InstructionTimeRound(4);
+    branch_to(target);
+    TM68000::InstructionTimeRound(4);
+  } else {
+    TM68000::InstructionTime(2);
+    TM68000::InstructionTimeRound(4);
+    pc += 2;
+    M68000.PrefetchIrc();
+  }
+}
+
+// ---- MOVEQ ----
+
+void m68k_0111()
+{
+  if (ir & 0x100) {
+    m68k_unrecognised();
+    return;
+  }
+  M68000.PrefetchState = 1;
+  int n = (ir >> 9) & 7;
+  m68k_dest = (uint8_t*)&r[n];
+  r[n] = (int32_t)(int8_t)ir;
+  M68000.PrefetchIrc();
+  sr &= (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
+  if (r[n] < 0)
+    sr |= SR_N;
+  else if (r[n] == 0)
+    sr |= SR_Z;
+}
+
+// ---- Line A and line F ----
+
+namespace {
+void line_a_f_exception(uint32_t vector_address)
+{
+  pc -= 2;
+  TM68000::InstructionTimeRound(0);
+  TM68000::InstructionTimeRound(30);
+  TM68000::InstructionTimeRound(4);
+  M68000.Interrupt(ram_lpeek(vector_address));
+}
+} // namespace
+
+void m68k_1010() { line_a_f_exception(0x28); }
+
+void m68k_1111()
+{
+  interrupt_depth--;
+  on_rte = ON_RTE_LINE_F;
+  line_a_f_exception(0x2C);
+}
+
+// ---- The instruction step ----
+
+void TM68000::Process()
+{
+  if (TraceState == 4)
+    TraceState = 0;
+  else if (sr & SR_TRACE)
+    TraceState = 4;
+  old_pc = pc;
+  PrefetchState = 0;
+  FetchWord(ir);
+  pc += 2;
+  ExceptionPc = pc;
+  ReadModifyWrite = false;
+  EClockSynced = false;
+  m68k_high_nibble_jump_table[ir >> 12]();
+  if (TraceState == 4) {
+    InstructionTimeRound(0);
+    InstructionTimeRound(34);
+    Interrupt(ram_lpeek(0x24));
+  }
+  if (ioaccess) {
+    switch (ioaccess & IOACCESS_SIZE_MASK) {
+    case 1:
+      io_write_b(ioad, (uint8_t)iobuffer);
+      break;
+    case 2:
+      io_write_w(ioad, (uint16_t)iobuffer);
+      break;
+    case 4:
+      io_write_l(ioad, iobuffer);
+      break;
+    }
+    if (ioaccess & IOACCESS_FLAG_MFP_DELAYED)
+      ioaccess = (ioaccess & ~IOACCESS_FLAG_MFP_DELAYED) | IOACCESS_FLAG_FOR_CHECK_INTRS;
+    else if (ioaccess & IOACCESS_FLAG_DELAY_MFP)
+      ioaccess |= IOACCESS_FLAG_MFP_DELAYED;
+    if (ioaccess & IOACCESS_INTERCEPT_OS2)
+      ioaccess = (ioaccess & ~IOACCESS_INTERCEPT_OS2) | IOACCESS_FLAG_FOR_CHECK_INTRS;
+    else if (ioaccess & IOACCESS_INTERCEPT_OS)
+      ioaccess |= IOACCESS_INTERCEPT_OS2;
+    if (ioaccess & IOACCESS_FLAG_FOR_CHECK_INTRS)
+      check_for_interrupts_pending();
+    if (ioaccess & IOACCESS_FLAG_DO_BLIT)
+      Blitter_Start_Now();
+    ioaccess &= IOACCESS_FLAG_MFP_DELAYED | IOACCESS_INTERCEPT_OS2;
+  }
+}
+
+void m68k_process() { M68000.Process(); }
+
+// ---- Filling the tables ----
+
+namespace {
+template <size_t N> void fill(m68k_routine (&table)[N], m68k_routine routine)
+{
+  for (auto& entry : table)
+    entry = routine;
+}
+
+template <size_t N> void copy(m68k_routine (&to)[N], const m68k_routine (&from)[N])
+{
+  for (size_t i = 0; i < N; i++)
+    to[i] = from[i];
+}
+
+// A copy of an addressing-mode table with one mode made illegal.
+void derive(m68k_routine (&to)[8], const m68k_routine (&from)[8], int illegal_mode)
+{
+  copy(to, from);
+  to[illegal_mode] = m68k_unrecognised;
+}
+
+void set8(m68k_routine (&t)[8], m68k_routine a, m68k_routine b, m68k_routine c, m68k_routine d, m68k_routine e,
+          m68k_routine f, m68k_routine g, m68k_routine h)
+{
+  t[0] = a; t[1] = b; t[2] = c; t[3] = d; t[4] = e; t[5] = f; t[6] = g; t[7] = h;
+}
+} // namespace
+
+void cpu_routines_init()
+{
+  m68k_routine high[16] = {m68k_0000, m68k_0001, m68k_0010, m68k_0011, m68k_0100, m68k_0101, m68k_0110, m68k_0111,
+                           m68k_1000, m68k_1001, m68k_1010, m68k_1011, m68k_1100, m68k_1101, m68k_1110, m68k_1111};
+  copy(m68k_high_nibble_jump_table, high);
+
+  set8(m68k_jump_get_source_b, m68k_get_source_000_b, m68k_get_source_001_b, m68k_get_source_010_b,
+       m68k_get_source_011_b, m68k_get_source_100_b, m68k_get_source_101_b, m68k_get_source_110_b,
+       m68k_get_source_111_b);
+  set8(m68k_jump_get_source_w, m68k_get_source_000_w, m68k_get_source_001_w, m68k_get_source_010_w,
+       m68k_get_source_011_w, m68k_get_source_100_w, m68k_get_source_101_w, m68k_get_source_110_w,
+       m68k_get_source_111_w);
+  set8(m68k_jump_get_source_l, m68k_get_source_000_l, m68k_get_source_001_l, m68k_get_source_010_l,
+       m68k_get_source_011_l, m68k_get_source_100_l, m68k_get_source_101_l, m68k_get_source_110_l,
+       m68k_get_source_111_l);
+  derive(m68k_jump_get_source_b_not_a, m68k_jump_get_source_b, 1);
+  derive(m68k_jump_get_source_w_not_a, m68k_jump_get_source_w, 1);
+  derive(m68k_jump_get_source_l_not_a, m68k_jump_get_source_l, 1);
+
+  set8(m68k_jump_get_dest_b, m68k_get_dest_000_b, m68k_get_dest_001_b, m68k_get_dest_010_b, m68k_get_dest_011_b,
+       m68k_get_dest_100_b, m68k_get_dest_101_b, m68k_get_dest_110_b, m68k_get_dest_111_b);
+  set8(m68k_jump_get_dest_w, m68k_get_dest_000_w, m68k_get_dest_001_w, m68k_get_dest_010_w, m68k_get_dest_011_w,
+       m68k_get_dest_100_w, m68k_get_dest_101_w, m68k_get_dest_110_w, m68k_get_dest_111_w);
+  set8(m68k_jump_get_dest_l, m68k_get_dest_000_l, m68k_get_dest_001_l, m68k_get_dest_010_l, m68k_get_dest_011_l,
+       m68k_get_dest_100_l, m68k_get_dest_101_l, m68k_get_dest_110_l, m68k_get_dest_111_l);
+  derive(m68k_jump_get_dest_b_not_a, m68k_jump_get_dest_b, 1);
+  derive(m68k_jump_get_dest_w_not_a, m68k_jump_get_dest_w, 1);
+  derive(m68k_jump_get_dest_l_not_a, m68k_jump_get_dest_l, 1);
+  derive(m68k_jump_get_dest_b_not_a_or_d, m68k_jump_get_dest_b_not_a, 0);
+  derive(m68k_jump_get_dest_w_not_a_or_d, m68k_jump_get_dest_w_not_a, 0);
+  derive(m68k_jump_get_dest_l_not_a_or_d, m68k_jump_get_dest_l_not_a, 0);
+
+  fill(m68k_jump_line_0, m68k_unrecognised);
+  fill(m68k_jump_line_4, m68k_unrecognised);
+  fill(m68k_jump_line_4_stuff, m68k_unrecognised);
+  fill(m68k_jump_line_e, m68k_unrecognised);
+
+  m68k_routine* l0 = m68k_jump_line_0;
+  l0[0] = m68k_ori_b; l0[1] = m68k_ori_w; l0[2] = m68k_ori_l;
+  l0[8] = m68k_andi_b; l0[9] = m68k_andi_w; l0[10] = m68k_andi_l;
+  l0[16] = m68k_subi_b; l0[17] = m68k_subi_w; l0[18] = m68k_subi_l;
+  l0[24] = m68k_addi_b; l0[25] = m68k_addi_w; l0[26] = m68k_addi_l;
+  l0[32] = m68k_btst; l0[33] = m68k_bchg; l0[34] = m68k_bclr; l0[35] = m68k_bset;
+  l0[40] = m68k_eori_b; l0[41] = m68k_eori_w; l0[42] = m68k_eori_l;
+  l0[48] = m68k_cmpi_b; l0[49] = m68k_cmpi_w; l0[50] = m68k_cmpi_l;
+  for (int k = 0; k < 64; k += 8) {
+    l0[k + 4] = m68k_movep_w_to_dN_or_btst;
+    l0[k + 5] = m68k_movep_l_to_dN_or_bchg;
+    l0[k + 6] = m68k_movep_w_from_dN_or_bclr;
+    l0[k + 7] = m68k_movep_l_from_dN_or_bset;
+  }
+
+  m68k_routine* l4 = m68k_jump_line_4;
+  l4[0] = m68k_negx_b; l4[1] = m68k_negx_w; l4[2] = m68k_negx_l; l4[3] = m68k_move_from_sr;
+  l4[8] = m68k_clr_b; l4[9] = m68k_clr_w; l4[10] = m68k_clr_l; l4[11] = m68k_move_from_ccr;
+  l4[16] = m68k_neg_b; l4[17] = m68k_neg_w; l4[18] = m68k_neg_l; l4[19] = m68k_move_to_ccr;
+  l4[24] = m68k_not_b; l4[25] = m68k_not_w; l4[26] = m68k_not_l; l4[27] = m68k_move_to_sr;
+  l4[32] = m68k_nbcd; l4[33] = m68k_pea_or_swap; l4[34] = m68k_movem_w_from_regs_or_ext_w;
+  l4[35] = m68k_movem_l_from_regs_or_ext_l;
+  l4[40] = m68k_tst_b; l4[41] = m68k_tst_w; l4[42] = m68k_tst_l; l4[43] = m68k_tas;
+  l4[50] = m68k_movem_w_to_regs; l4[51] = m68k_movem_l_to_regs;
+  l4[57] = m68k_line_4_stuff; l4[58] = m68k_jsr; l4[59] = m68k_jmp;
+  for (int k = 0; k < 8; k++) {
+    l4[8 * k + 6] = m68k_chk;
+    l4[8 * k + 7] = m68k_lea;
+  }
+
+  m68k_routine* ls = m68k_jump_line_4_stuff;
+  for (int k = 0; k < 8; k++) {
+    ls[k] = ls[k + 8] = m68k_trap;
+    ls[16 + k] = m68k_link;
+    ls[24 + k] = m68k_unlk;
+    ls[32 + k] = m68k_move_to_usp;
+    ls[40 + k] = m68k_move_from_usp;
+  }
+  ls[48] = m68k_reset; ls[49] = m68k_nop; ls[50] = m68k_stop; ls[51] = m68k_rte;
+  ls[52] = m68k_rtd; ls[53] = m68k_rts; ls[54] = m68k_trapv; ls[55] = m68k_rtr;
+  ls[58] = m68k_movec; ls[59] = m68k_movec;
+
+  set8(m68k_jump_line_5, m68k_addq_b, m68k_addq_w, m68k_addq_l, m68k_dbCC_or_sCC, m68k_subq_b, m68k_subq_w,
+       m68k_subq_l, m68k_dbCC_or_sCC);
+  set8(m68k_jump_line_8, m68k_or_b_to_dN, m68k_or_w_to_dN, m68k_or_l_to_dN, m68k_divu, m68k_or_b_from_dN_or_sbcd,
+       m68k_or_w_from_dN, m68k_or_l_from_dN, m68k_divs);
+  set8(m68k_jump_line_9, m68k_sub_b_to_dN, m68k_sub_w_to_dN, m68k_sub_l_to_dN, m68k_suba_w, m68k_sub_b_from_dN,
+       m68k_sub_w_from_dN, m68k_sub_l_from_dN, m68k_suba_l);
+  set8(m68k_jump_line_b, m68k_cmp_b, m68k_cmp_w, m68k_cmp_l, m68k_cmpa_w, m68k_eor_b, m68k_eor_w, m68k_eor_l,
+       m68k_cmpa_l);
+  set8(m68k_jump_line_c, m68k_and_b_to_dN, m68k_and_w_to_dN, m68k_and_l_to_dN, m68k_mulu, m68k_and_b_from_dN_or_abcd,
+       m68k_and_w_from_dN_or_exg_like, m68k_and_l_from_dN_or_exg_unlike, m68k_muls);
+  set8(m68k_jump_line_d, m68k_add_b_to_dN, m68k_add_w_to_dN, m68k_add_l_to_dN, m68k_adda_w, m68k_add_b_from_dN,
+       m68k_add_w_from_dN, m68k_add_l_from_dN, m68k_adda_l);
+
+  m68k_routine* le = m68k_jump_line_e;
+  le[0] = m68k_asr_b_to_dM; le[1] = m68k_lsr_b_to_dM; le[2] = m68k_roxr_b_to_dM; le[3] = m68k_ror_b_to_dM;
+  le[8] = m68k_asr_w_to_dM; le[9] = m68k_lsr_w_to_dM; le[10] = m68k_roxr_w_to_dM; le[11] = m68k_ror_w_to_dM;
+  le[16] = m68k_asr_l_to_dM; le[17] = m68k_lsr_l_to_dM; le[18] = m68k_roxr_l_to_dM; le[19] = m68k_ror_l_to_dM;
+  le[32] = m68k_asl_b_to_dM; le[33] = m68k_lsl_b_to_dM; le[34] = m68k_roxl_b_to_dM; le[35] = m68k_rol_b_to_dM;
+  le[40] = m68k_asl_w_to_dM; le[41] = m68k_lsl_w_to_dM; le[42] = m68k_roxl_w_to_dM; le[43] = m68k_rol_w_to_dM;
+  le[48] = m68k_asl_l_to_dM; le[49] = m68k_lsl_l_to_dM; le[50] = m68k_roxl_l_to_dM; le[51] = m68k_rol_l_to_dM;
+
+  m68k_condition tests[16] = {m68k_condition_test_t,  m68k_condition_test_f,  m68k_condition_test_hi,
+                              m68k_condition_test_ls, m68k_condition_test_cc, m68k_condition_test_cs,
+                              m68k_condition_test_ne, m68k_condition_test_eq, m68k_condition_test_vc,
+                              m68k_condition_test_vs, m68k_condition_test_pl, m68k_condition_test_mi,
+                              m68k_condition_test_ge, m68k_condition_test_lt, m68k_condition_test_gt,
+                              m68k_condition_test_le};
+  for (int i = 0; i < 16; i++)
+    m68k_jump_condition_test[i] = tests[i];
+
+  for (int k = 0; k < 64; k += 8)
+    for (int j = 0; j < 4; j++)
+      le[k + 4 + j] = le[k + j];
+  for (int k = 26; k <= 31; k++)
+    le[k] = m68k_bit_shift_right_to_mem;
+  for (int k = 58; k <= 63; k++)
+    le[k] = m68k_bit_shift_left_to_mem;
+}

@@ -1,0 +1,44 @@
+// Instruction decode: the dispatch tables filled at start-up and the instruction step.
+#pragma once
+
+typedef void (*m68k_routine)();
+typedef bool (*m68k_condition)();
+
+extern m68k_routine m68k_high_nibble_jump_table[16];
+extern m68k_routine m68k_jump_line_0[64];
+extern m68k_routine m68k_jump_line_4[64];
+extern m68k_routine m68k_jump_line_4_stuff[64];
+extern m68k_routine m68k_jump_line_5[8];
+extern m68k_routine m68k_jump_line_8[8];
+extern m68k_routine m68k_jump_line_9[8];
+extern m68k_routine m68k_jump_line_b[8];
+extern m68k_routine m68k_jump_line_c[8];
+extern m68k_routine m68k_jump_line_d[8];
+extern m68k_routine m68k_jump_line_e[64];
+
+extern m68k_routine m68k_jump_get_source_b[8];
+extern m68k_routine m68k_jump_get_source_w[8];
+extern m68k_routine m68k_jump_get_source_l[8];
+extern m68k_routine m68k_jump_get_source_b_not_a[8];
+extern m68k_routine m68k_jump_get_source_w_not_a[8];
+extern m68k_routine m68k_jump_get_source_l_not_a[8];
+extern m68k_routine m68k_jump_get_dest_b[8];
+extern m68k_routine m68k_jump_get_dest_w[8];
+extern m68k_routine m68k_jump_get_dest_l[8];
+extern m68k_routine m68k_jump_get_dest_b_not_a[8];
+extern m68k_routine m68k_jump_get_dest_w_not_a[8];
+extern m68k_routine m68k_jump_get_dest_l_not_a[8];
+extern m68k_routine m68k_jump_get_dest_b_not_a_or_d[8];
+extern m68k_routine m68k_jump_get_dest_w_not_a_or_d[8];
+extern m68k_routine m68k_jump_get_dest_l_not_a_or_d[8];
+
+extern m68k_condition m68k_jump_condition_test[16];
+
+// Fills every table; called once at start-up (calling it again rebuilds the same tables).
+void cpu_routines_init();
+
+// Executes one instruction.
+void m68k_process();
+
+// Raises the illegal-instruction exception.
+void m68k_unrecognised();

@@ -1,0 +1,117 @@
+// Operand sizes and the condition-code results shared by the instruction handlers.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/registers.h"
+#include "cpu/stmemory.h"
+
+template <int S> struct OperandSize {
+  static constexpr uint32_t mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+  static constexpr uint32_t msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
+  static constexpr int bits = S * 8;
+};
+
+template <int S> inline uint32_t sign_extend(uint32_t v)
+{
+  if (S == 1)
+    return (uint32_t)(int32_t)(int8_t)v;
+  if (S == 2)
+    return (uint32_t)(int32_t)(int16_t)v;
+  return v;
+}
+
+// The operand behind m68k_dest.
+template <int S> inline uint32_t dest_value()
+{
+  if (S == 1)
+    return dest_b();
+  if (S == 2)
+    return dest_w();
+  return dest_l();
+}
+
+template <int S> inline void set_dest_value(uint32_t v)
+{
+  if (S == 1)
+    set_dest_b((uint8_t)v);
+  else if (S == 2)
+    set_dest_w((uint16_t)v);
+  else
+    set_dest_l(v);
+}
+
+template <int S> inline uint32_t source_value()
+{
+  if (S == 1)
+    return m68k_src_b;
+  if (S == 2)
+    return m68k_src_w;
+  return m68k_src_l;
+}
+
+// Register operand of the size: only its low bits change.
+template <int S> inline void set_register(int n, uint32_t v)
+{
+  uint32_t m = OperandSize<S>::mask;
+  r[n] = (int32_t)(((uint32_t)r[n] & ~m) | (v & m));
+}
+
+// N and Z from the result, V and C cleared, X kept.
+template <int S> inline void flags_nz_clear_vc(uint32_t result)
+{
+  sr &= (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
+  if (result & OperandSize<S>::msb)
+    sr |= SR_N;
+  else if (!(result & OperandSize<S>::mask))
+    sr |= SR_Z;
+}
+
+inline bool msb_set(uint32_t v, uint32_t msb) { return (v & msb) != 0; }
+
+// result = d + s (+ X): X and C carry, V overflow, N sign, Z zero.
+template <int S> inline void flags_add(uint32_t s, uint32_t d, uint32_t result)
+{
+  constexpr uint32_t m = OperandSize<S>::msb;
+  sr &= (uint16_t)~(SR_X | SR_N | SR_Z | SR_V | SR_C);
+  if (msb_set((s & d) | (~result & (s | d)), m))
+    sr |= SR_X | SR_C;
+  if (msb_set((s ^ result) & (d ^ result), m))
+    sr |= SR_V;
+  if (result & m)
+    sr |= SR_N;
+  if (!(result & OperandSize<S>::mask))
+    sr |= SR_Z;
+}
+
+// result = d - s (- X): X and C borrow.
+template <int S> inline void flags_sub(uint32_t s, uint32_t d, uint32_t result)
+{
+  constexpr uint32_t m = OperandSize<S>::msb;
+  sr &= (uint16_t)~(SR_X | SR_N | SR_Z | SR_V | SR_C);
+  if (msb_set((s & ~d) | (result & ~d) | (s & result), m))
+    sr |= SR_X | SR_C;
+  if (msb_set((s ^ d) & (result ^ d), m))
+    sr |= SR_V;
+  if (result & m)
+    sr |= SR_N;
+  if (!(result & OperandSize<S>::mask))
+    sr |= SR_Z;
+}
+
+// Comparison d - s: N, Z, V, C; X kept.
+template <int S> inline void flags_cmp(uint32_t s, uint32_t d)
+{
+  uint16_t x = sr & SR_X;
+  flags_sub<S>(s, d, d - s);
+  sr = (uint16_t)((sr & ~SR_X) | x);
+}
+
+// ADDX, SUBX and NEGX keep Z unless the result is not zero.
+template <int S> inline void flags_keep_z_unless_nonzero(uint16_t old_sr, uint32_t result)
+{
+  if (result & OperandSize<S>::mask)
+    sr &= (uint16_t)~SR_Z;
+  else
+    sr = (uint16_t)((sr & ~SR_Z) | (old_sr & SR_Z));
+}

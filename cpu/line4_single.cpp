@@ -1,0 +1,265 @@
+#include "cpu/ea.h"
+#include "cpu/exception.h"
+#include "cpu/flags.h"
+#include "cpu/handlers.h"
+
+namespace {
+
+enum UnaryOp { UN_NEGX, UN_CLR, UN_NEG, UN_NOT };
+
+inline bool memory_operand() { return ea_mode() != 0; }
+
+template <int S> void unary(UnaryOp op)
+{
+  M68000.ReadModifyWrite = true;
+  m68k_get_dest_not_a<S>();
+  M68000.PrefetchIrc();
+  if (memory_operand()) {
+    TM68000::InstructionTimeRound(4);
+    if (S == 4)
+      TM68000::InstructionTimeRound(4);
+  } else if (S == 4) {
+    TM68000::InstructionTime(2);
+  }
+  constexpr uint32_t msb = OperandSize<S>::msb;
+  constexpr uint32_t mask = OperandSize<S>::mask;
+  uint32_t d = dest_value<S>();
+  uint32_t result;
+  switch (op) {
+  case UN_NEG:
+  case UN_NEGX: {
+    uint16_t old_sr = sr;
+    result = 0 - d - (op == UN_NEGX && (sr & SR_X) ? 1 : 0);
+    sr &= (uint16_t)~(SR_X | SR_N | SR_Z | SR_V | SR_C);
+    if ((result | d) & msb)
+      sr |= SR_X | SR_C;
+    if (result & d & msb)
+      sr |= SR_V;
+    if (result & msb)
+      sr |= SR_N;
+    if (op == UN_NEG) {
+      if (!(result & mask))
+        sr |= SR_Z;
+    } else {
+      flags_keep_z_unless_nonzero<S>(old_sr, result);
+    }
+    break;
+  }
+  case UN_NOT:
+    result = ~d;
+    flags_nz_clear_vc<S>(result);
+    break;
+  default:
+    result = 0;
+    flags_nz_clear_vc<S>(result);
+    if (S == 4)
+      M68000.DataBus = (uint16_t)(pc + 2);
+    break;
+  }
+  set_dest_value<S>(result);
+}
+
+template <int S> void tst()
+{
+  uint32_t v;
+  if (S == 1)
+    v = m68k_read_dest_b();
+  else if (S == 2)
+    v = m68k_read_dest_w();
+  else
+    v = m68k_read_dest_l();
+  M68000.PrefetchIrc();
+  flags_nz_clear_vc<S>(v);
+}
+
+// The address of LEA and PEA with its charges; false for a mode that has none.
+bool control_address(uint32_t& address)
+{
+  uint32_t base = areg(ea_reg());
+  switch (ea_mode()) {
+  case 2:
+    address = base;
+    return true;
+  case 5:
+    TM68000::InstructionTimeRound(4);
+    address = base + m68k_fetch_displacement();
+    return true;
+  case 6:
+    TM68000::InstructionTime(2);
+    TM68000::InstructionTimeRound(4);
+    address = m68k_index_address(base, m68k_fetch_extension());
+    TM68000::InstructionTime(2);
+    return true;
+  case 7:
+    switch (ea_reg()) {
+    case 0:
+      TM68000::InstructionTimeRound(4);
+      address = m68k_fetch_displacement();
+      M68000.ExceptionPc += 2;
+      return true;
+    case 1:
+      TM68000::InstructionTimeRound(4);
+      TM68000::InstructionTimeRound(4);
+      address = m68k_fetchL();
+      pc += 4;
+      M68000.ExceptionPc += 4;
+      return true;
+    case 2: {
+      TM68000::InstructionTimeRound(4);
+      uint32_t at = pc;
+      address = (at + m68k_fetch_displacement()) | pc_high_byte;
+      return true;
+    }
+    case 3: {
+      TM68000::InstructionTime(2);
+      TM68000::InstructionTimeRound(4);
+      uint32_t at = pc;
+      address = m68k_index_address(at, m68k_fetch_extension()) | pc_high_byte;
+      TM68000::InstructionTime(2);
+      return true;
+    }
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+void m68k_negx_b() { unary<1>(UN_NEGX); }
+void m68k_negx_w() { unary<2>(UN_NEGX); }
+void m68k_negx_l() { unary<4>(UN_NEGX); }
+void m68k_clr_b() { unary<1>(UN_CLR); }
+void m68k_clr_w() { unary<2>(UN_CLR); }
+void m68k_clr_l() { unary<4>(UN_CLR); }
+void m68k_neg_b() { unary<1>(UN_NEG); }
+void m68k_neg_w() { unary<2>(UN_NEG); }
+void m68k_neg_l() { unary<4>(UN_NEG); }
+void m68k_not_b() { unary<1>(UN_NOT); }
+void m68k_not_w() { unary<2>(UN_NOT); }
+void m68k_not_l() { unary<4>(UN_NOT); }
+void m68k_tst_b() { tst<1>(); }
+void m68k_tst_w() { tst<2>(); }
+void m68k_tst_l() { tst<4>(); }
+
+void m68k_move_from_sr()
+{
+  M68000.ReadModifyWrite = true;
+  M68000.GetDestWordNotA();
+  M68000.PrefetchIrc();
+  if (memory_operand())
+    TM68000::InstructionTimeRound(4);
+  else
+    TM68000::InstructionTime(2);
+  set_dest_w(sr);
+}
+
+void m68k_move_from_ccr() { m68k_unrecognised(); }
+
+void m68k_move_to_ccr()
+{
+  if (ea_mode() == 1) {
+    m68k_unrecognised();
+    return;
+  }
+  M68000.GetSourceWord();
+  TM68000::InstructionTime(8);
+  M68000.PrefetchIrc();
+  sr = (uint16_t)(((sr & 0xFF00) | (m68k_src_w & 0xFF)) & SR_VALID_BITS);
+}
+
+void m68k_move_to_sr()
+{
+  if (!(sr & SR_SUPER)) {
+    exception(BOMBS_PRIVILEGE_VIOLATION, EA_INST, 0);
+    return;
+  }
+  if (ea_mode() == 1) {
+    m68k_unrecognised();
+    return;
+  }
+  M68000.GetSourceWord();
+  TM68000::InstructionTime(8);
+  sr = m68k_src_w & SR_VALID_BITS;
+  M68000.PrefetchIrc();
+  sr_changed_from_supervisor();
+  ioaccess |= IOACCESS_FLAG_FOR_CHECK_INTRS;
+}
+
+void m68k_nbcd()
+{
+  M68000.ReadModifyWrite = true;
+  M68000.GetDestByteNotA();
+  M68000.PrefetchIrc();
+  if (memory_operand())
+    TM68000::InstructionTimeRound(4);
+  else
+    TM68000::InstructionTime(2);
+  uint8_t a = dest_b();
+  bool x = (sr & SR_X) != 0;
+  uint8_t m = x ? 0x99 : (a & 0x0F) ? 0x9A : a ? 0xA0 : 0;
+  uint8_t result = (uint8_t)(m - a);
+  if (a != 0 || x)
+    sr |= SR_X | SR_C;
+  else
+    sr &= (uint16_t)~(SR_X | SR_C);
+  if (result)
+    sr &= (uint16_t)~SR_Z;
+  set_dest_b(result);
+}
+
+void m68k_pea_or_swap()
+{
+  if (ea_mode() == 0) {
+    int n = ea_reg();
+    uint32_t v = (uint32_t)r[n];
+    v = (v >> 16) | (v << 16);
+    r[n] = (int32_t)v;
+    flags_nz_clear_vc<4>(v);
+    M68000.PrefetchIrc();
+    return;
+  }
+  uint32_t address;
+  if (!control_address(address)) {
+    m68k_unrecognised();
+    return;
+  }
+  effective_address = address;
+  bool abs_short = ea_mode() == 7 && ea_reg() == 0;
+  if (!abs_short)
+    M68000.PrefetchIrc();
+  TM68000::InstructionTimeRound(4);
+  TM68000::InstructionTimeRound(4);
+  r[15] -= 4;
+  m68k_set_dest_l((uint32_t)r[15]);
+  set_dest_l(address);
+  if (abs_short)
+    M68000.PrefetchIrc();
+}
+
+void m68k_lea()
+{
+  uint32_t address;
+  if (!control_address(address)) {
+    m68k_unrecognised();
+    return;
+  }
+  effective_address = address;
+  r[8 + ((ir >> 9) & 7)] = (int32_t)address;
+  M68000.PrefetchIrc();
+}
+
+void m68k_tas()
+{
+  if (ir == 0x4AFC) {
+    m68k_unrecognised();
+    return;
+  }
+  M68000.ReadModifyWrite = true;
+  M68000.GetDestByteNotA();
+  if (memory_operand())
+    TM68000::InstructionTime(6);
+  uint8_t v = dest_b();
+  flags_nz_clear_vc<1>(v);
+  set_dest_b((uint8_t)(v | 0x80));
+  M68000.PrefetchIrc();
+}

@@ -1,0 +1,143 @@
+// The 68000 object: per-instruction state, the two-word prefetch queue that
+// reads the instruction stream straight from the memory blocks, the program
+// counter, exception entry and the E-clock.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/registers.h"
+#include "cpu/stmemory.h"
+
+enum {
+  ECLOCK_ACIA = 0,
+  ECLOCK_HBL = 1,
+  ECLOCK_VBL = 2,
+};
+
+class TM68000 {
+public:
+  uint32_t ExceptionPc;   // program counter for a bus- or address-error frame
+  bool ReadModifyWrite;   // the running instruction reads its destination before writing it
+  int32_t PrefetchState;  // 0 done, 1 closing prefetch owed, 2 refetch after the write
+  bool UseSavedIrd;       // the next prefetch after a jump puts SavedIrd in the first word
+  uintptr_t FetchForCallPtr; // where FetchForCall read SavedIrd
+  uint16_t SavedIrd;      // first word of a JSR target, read before the return address is pushed
+  bool EClockSynced;
+  uint8_t EClockWait[3];
+  uint8_t TraceState;     // 4: the trace exception follows this instruction
+  uint16_t DataBus;       // last word seen on the data bus
+
+  TM68000() { Reset(); }
+
+  void Reset();
+  void Process();
+
+  static void InstructionTime(int n) { cpu_cycles -= n; }
+  static void InstructionTimeRound(int n)
+  {
+    cpu_cycles -= n;
+    cpu_cycles &= -4;
+  }
+
+  void SetPC(uint32_t address);
+  void PrefetchSetPC();
+  inline void FetchWord(uint16_t& out);
+  inline void PrefetchIrc();
+  void RefetchIr();
+  void FetchForCall(uint32_t address);
+  void Interrupt(uint32_t handler);
+  void Unstop();
+  void PerformRte();
+  int SyncEClock(int position);
+
+  static void ReadB(uint32_t a) { m68k_src_b = m68k_peek(a); }
+  static void ReadW(uint32_t a) { m68k_src_w = m68k_dpeek(a); }
+  static void ReadL(uint32_t a) { m68k_src_l = m68k_lpeek(a); }
+  static void m68kReadBFromAddr();
+  static void m68kReadWFromAddr();
+  static void m68kReadLFromAddr();
+
+  inline void GetSourceByte();
+  inline void GetSourceWord();
+  inline void GetSourceLong();
+  inline void GetSourceByteNotA();
+  inline void GetSourceWordNotA();
+  inline void GetSourceLongNotA();
+  inline void GetDestByte();
+  inline void GetDestWord();
+  inline void GetDestLong();
+  inline void GetDestByteNotA();
+  inline void GetDestWordNotA();
+  inline void GetDestLongNotA();
+  inline void GetDestWordNotAOrD();
+
+  // Slow parts of the instruction stream, outside the memory blocks.
+  void FetchWordSpecial(uint16_t& out);
+  void PrefetchIrcSpecial();
+  void FetchBoundReached();
+};
+
+extern TM68000 M68000;
+
+// Prefetch queue and fetch pointer. The fetch pointer is kept as the ST
+// address of the word it stands for; fetch_host_base maps it into the block
+// the stream is read from.
+extern uint16_t prefetch_buf[2];
+extern bool prefetched_2;
+extern uint32_t lpfetch;          // ST address of the word the fetch pointer stands for
+extern uint32_t lpfetch_bound;    // the stream leaves its block when lpfetch reaches this
+extern uintptr_t fetch_host_base; // the host word of ST address a is at fetch_host_base - a
+extern bool fetch_special;        // the stream is not read from a block (I/O, palette, memory not fitted)
+
+void set_pc(uint32_t address);
+
+inline void TM68000::FetchWord(uint16_t& out)
+{
+  out = prefetch_buf[0];
+  if (fetch_special) {
+    FetchWordSpecial(out);
+    return;
+  }
+  if (prefetched_2) {
+    prefetch_buf[0] = prefetch_buf[1];
+    prefetched_2 = false;
+  } else {
+    prefetch_buf[0] = host_rd16((const uint8_t*)(fetch_host_base - lpfetch));
+  }
+  lpfetch += 2;
+  if (lpfetch >= lpfetch_bound)
+    FetchBoundReached();
+}
+
+inline void TM68000::PrefetchIrc()
+{
+  if (fetch_special)
+    PrefetchIrcSpecial();
+  else
+    prefetch_buf[1] = host_rd16((const uint8_t*)(fetch_host_base - lpfetch));
+  prefetched_2 = true;
+  InstructionTimeRound(4);
+}
+
+inline uint16_t m68k_fetchW()
+{
+  uint16_t w;
+  M68000.FetchWord(w);
+  return w;
+}
+inline uint16_t m68k_fetchB() { return m68k_fetchW(); }
+// An extension word, with pc moved past it.
+inline uint16_t m68k_fetch_extension()
+{
+  uint16_t w = m68k_fetchW();
+  pc += 2;
+  return w;
+}
+inline uint32_t m68k_fetch_displacement() { return (uint32_t)(int32_t)(int16_t)m68k_fetch_extension(); }
+inline uint32_t m68k_fetchL()
+{
+  uint16_t hi, lo;
+  M68000.FetchWord(hi);
+  M68000.FetchWord(lo);
+  return ((uint32_t)hi << 16) | lo;
+}

@@ -1,0 +1,242 @@
+#include "cpu/exception.h"
+#include "cpu/m68000.h"
+#include "machine/iodecoder.h"
+#include "machine/option.h"
+#include "video/shifter.h"
+
+TM68000 M68000;
+
+uint16_t prefetch_buf[2];
+bool prefetched_2;
+uint32_t lpfetch;
+uint32_t lpfetch_bound;
+uintptr_t fetch_host_base;
+bool fetch_special;
+
+namespace {
+
+enum FetchRegion { FETCH_BLOCK, FETCH_PALETTE, FETCH_NOT_FITTED, FETCH_IO };
+FetchRegion fetch_region = FETCH_BLOCK;
+
+const uint32_t PALETTE_BASE = 0xFF8240;
+const uint32_t PALETTE_REGS_END = 0xFF8260;
+const uint32_t PALETTE_IMAGE_END = PALETTE_BASE + sizeof(palette_exec_mem);
+
+inline uintptr_t host_base_for(const uint8_t* block_end_minus_2, uint32_t block_start)
+{
+  return (uintptr_t)block_end_minus_2 + block_start;
+}
+
+inline uint16_t block_word(uint32_t a) { return host_rd16((const uint8_t*)(fetch_host_base - a)); }
+
+bool in_io_outside_palette(uint32_t a) { return a >= MEM_IO_BASE && !(a >= PALETTE_BASE && a < PALETTE_REGS_END); }
+
+bool in_not_fitted(uint32_t a) { return a >= 0x80000 && a <= 0x3FFFFE && a >= himem; }
+
+// The stream word at a, read from the current region without moving anything.
+uint16_t region_word(uint32_t a)
+{
+  switch (fetch_region) {
+  case FETCH_BLOCK:
+    return block_word(a);
+  case FETCH_PALETTE:
+    if (a >= PALETTE_BASE && a < PALETTE_IMAGE_END)
+      return block_word(a);
+    return 0;
+  case FETCH_NOT_FITTED:
+    return 0xFFFF;
+  case FETCH_IO:
+    break;
+  }
+  return io_read_w(a);
+}
+
+} // namespace
+
+void TM68000::Reset()
+{
+  UseSavedIrd = false;
+  ExceptionPc = 0;
+  ReadModifyWrite = false;
+  PrefetchState = 0;
+  FetchForCallPtr = 0;
+  SavedIrd = 0;
+  EClockSynced = false;
+  EClockWait[0] = EClockWait[1] = EClockWait[2] = 0;
+  TraceState = 0;
+  DataBus = 0;
+}
+
+void set_pc(uint32_t address) { M68000.SetPC(address); }
+
+void TM68000::SetPC(uint32_t address)
+{
+  pc_high_byte = address & 0xFF000000;
+  pc = address & 0xFFFFFF;
+  if (pc & 1) {
+    // The 68000 cannot fetch from an odd address.
+    exception(BOMBS_ADDRESS_ERROR, EA_FETCH, address);
+    pc &= ~1u;
+  }
+  fetch_special = false;
+  fetch_region = FETCH_BLOCK;
+  lpfetch = pc;
+  if (pc < himem) {
+    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
+    lpfetch_bound = mem_len + 160;
+  } else if (pc >= rom_addr && pc <= 0xE3FFFF) {
+    fetch_host_base = host_base_for(Rom_End_minus_2, rom_addr);
+    lpfetch_bound = 0xE40000;
+  } else if (pc >= MEM_CART_BASE && pc < MEM_CART_END && cart != nullptr) {
+    fetch_host_base = host_base_for(Cart_End_minus_2, MEM_CART_BASE);
+    lpfetch_bound = MEM_CART_END;
+  } else if (pc >= MEM_TOS_HIGH_BASE && pc <= 0xFEFFFF && tos_high) {
+    fetch_host_base = host_base_for(Rom_End_minus_2, rom_addr);
+    lpfetch_bound = 0xFF0000;
+  } else if (pc >= PALETTE_BASE && pc < PALETTE_REGS_END) {
+    fetch_special = true;
+    fetch_region = FETCH_PALETTE;
+    fetch_host_base = host_base_for(palette_exec_mem + sizeof(palette_exec_mem) - 2, PALETTE_BASE);
+    lpfetch_bound = PALETTE_IMAGE_END;
+  } else if (in_not_fitted(pc)) {
+    fetch_special = true;
+    fetch_region = FETCH_NOT_FITTED;
+    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
+    lpfetch = xbios2 & ~1u;
+    lpfetch_bound = mem_len + 160;
+  } else if (pc >= MEM_IO_BASE) {
+    fetch_special = true;
+    fetch_region = FETCH_IO;
+  } else {
+    // Nothing to execute here: the stream is parked on address 0 and the
+    // opcode fetch raises the bus error.
+    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
+    lpfetch = 0;
+    lpfetch_bound = 4;
+  }
+  PrefetchSetPC();
+}
+
+void TM68000::PrefetchSetPC()
+{
+  if (fetch_region == FETCH_IO) {
+    prefetch_buf[0] = io_read_w(pc);
+    prefetch_buf[1] = io_read_w(pc + 2);
+  } else if (fetch_region == FETCH_NOT_FITTED) {
+    prefetch_buf[0] = prefetch_buf[1] = 0xFFFF;
+    lpfetch += 2;
+  } else {
+    prefetch_buf[0] = region_word(lpfetch);
+    // The word after the last one of a block is not read from the host.
+    prefetch_buf[1] = lpfetch + 2 < lpfetch_bound ? region_word(lpfetch + 2) : 0xFFFF;
+    lpfetch += 2;
+    if (UseSavedIrd)
+      prefetch_buf[0] = SavedIrd;
+  }
+  prefetched_2 = true;
+  UseSavedIrd = false;
+}
+
+void TM68000::FetchWordSpecial(uint16_t& out)
+{
+  out = prefetch_buf[0];
+  if (prefetched_2) {
+    prefetch_buf[0] = prefetch_buf[1];
+    prefetched_2 = false;
+  } else if (in_io_outside_palette(pc)) {
+    prefetch_buf[0] = io_read_w(pc + 2);
+    return;
+  } else if (in_not_fitted(pc)) {
+    prefetch_buf[0] = 0xFFFF;
+  } else {
+    prefetch_buf[0] = region_word(lpfetch);
+  }
+  if (in_io_outside_palette(pc))
+    return;
+  lpfetch += 2;
+  if (lpfetch >= lpfetch_bound)
+    FetchBoundReached();
+}
+
+void TM68000::PrefetchIrcSpecial()
+{
+  if (in_io_outside_palette(pc))
+    prefetch_buf[1] = io_read_w(pc + 2);
+  else if (in_not_fitted(pc))
+    prefetch_buf[1] = 0xFFFF;
+  else
+    prefetch_buf[1] = region_word(lpfetch);
+}
+
+void TM68000::FetchBoundReached() { exception(BOMBS_BUS_ERROR, EA_FETCH, pc); }
+
+void TM68000::RefetchIr()
+{
+  if (fetch_special && in_io_outside_palette(pc))
+    prefetch_buf[0] = io_read_w(pc);
+  else if (fetch_region == FETCH_NOT_FITTED)
+    prefetch_buf[0] = 0xFFFF;
+  else
+    prefetch_buf[0] = region_word(lpfetch - 2);
+}
+
+void TM68000::FetchForCall(uint32_t address)
+{
+  uint32_t a = address & 0xFFFFFF;
+  uintptr_t base;
+  if (a < himem)
+    base = host_base_for(Mem_End_minus_2, 0);
+  else if (a >= rom_addr && a <= 0xE3FFFF)
+    base = host_base_for(Rom_End_minus_2, rom_addr);
+  else if (a >= MEM_CART_BASE && a < MEM_CART_END && cart != nullptr)
+    base = host_base_for(Cart_End_minus_2, MEM_CART_BASE);
+  else if (a >= MEM_TOS_HIGH_BASE && a <= 0xFEFFFF && tos_high)
+    base = host_base_for(Rom_End_minus_2, rom_addr);
+  else if (a >= PALETTE_BASE && a < PALETTE_REGS_END)
+    base = host_base_for(palette_exec_mem + sizeof(palette_exec_mem) - 2, PALETTE_BASE);
+  else {
+    base = host_base_for(Mem_End_minus_2, 0);
+    a = 0;
+  }
+  FetchForCallPtr = base - a;
+  SavedIrd = host_rd16((const uint8_t*)FetchForCallPtr);
+  prefetched_2 = false;
+  UseSavedIrd = true;
+}
+
+int TM68000::SyncEClock(int position)
+{
+  if (EClockSynced)
+    return 0;
+  EClockSynced = true;
+  uint32_t t = (uint32_t)(cpu_timer - cpu_cycles - 4 * (int32_t)Shifter.lines_508);
+  uint32_t phase = t % 10;
+  int wait = 0;
+  if (phase == 2 || phase == 4)
+    wait = 4;
+  else if (phase == 0)
+    wait = (position == ECLOCK_HBL && KVLOption.STType == 1 && KVLOption.SpecificHacks) ? 4 : 8;
+  EClockWait[position] = (uint8_t)wait;
+  return wait;
+}
+
+void TM68000::m68kReadBFromAddr()
+{
+  abus &= 0xFFFFFF;
+  m68k_src_b = m68k_peek(abus);
+}
+
+void TM68000::m68kReadWFromAddr()
+{
+  abus &= 0xFFFFFF;
+  m68k_src_w = m68k_dpeek(abus);
+}
+
+void TM68000::m68kReadLFromAddr()
+{
+  abus &= 0xFFFFFF;
+  if (!(abus & 1) && ram_readable(abus))
+    m68k_src_l = ram_lpeek(abus);
+  else
+    m68k_src_l = m68k_lpeek_slow(abus, true);
+}

@@ -1,0 +1,70 @@
+// The 68000's registers, its operand registers and the machine's cycle time base.
+#pragma once
+
+#include <cstdint>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the byte-reversed ST memory layout needs a little-endian host");
+
+// Status register bits.
+enum : uint16_t {
+  SR_C = 0x0001,
+  SR_V = 0x0002,
+  SR_Z = 0x0004,
+  SR_N = 0x0008,
+  SR_X = 0x0010,
+  SR_IPL = 0x0700,
+  SR_SUPER = 0x2000,
+  SR_TRACE = 0x8000,
+  SR_VALID_BITS = 0xA71F,
+};
+
+extern int32_t r[16];         // D0-D7, A0-A7; r[15] is the stack pointer of the current mode
+extern int32_t other_sp;      // the stack pointer of the mode that is not active
+extern uint16_t sr;
+extern uint32_t pc;           // always below 0x1000000
+extern uint32_t pc_high_byte; // bits 31-24 of the last value given to TM68000::SetPC
+extern uint32_t old_pc;       // address of the opcode of the instruction being executed
+extern uint16_t ir;           // opcode of the instruction being executed
+extern bool cpu_stopped;      // waiting in STOP
+
+// Operand registers shared by the effective-address routines and the handlers.
+extern uint8_t m68k_src_b;
+extern uint16_t m68k_src_w;
+extern uint32_t m68k_src_l;
+extern uint8_t* m68k_dest;    // host location of the destination, laid out for a little-endian store
+extern uint32_t abus;
+extern uint32_t effective_address;
+extern uint16_t m68k_iriwo;
+extern uint32_t m68k_old_dest;
+extern uint32_t compare_buffer;
+extern uint32_t iobuffer;
+extern uint32_t ioad;
+extern uint32_t ioaccess;
+
+// Bits of ioaccess besides the staged write size in bits 0-5.
+enum : uint32_t {
+  IOACCESS_SIZE_MASK = 0x3F,
+  IOACCESS_FLAG_FOR_CHECK_INTRS = 0x40,
+  IOACCESS_FLAG_PSG_BUS_JAM_R = 0x80,
+  IOACCESS_FLAG_PSG_BUS_JAM_W = 0x100,
+  IOACCESS_FLAG_DO_BLIT = 0x200,
+  IOACCESS_FLAG_DELAY_MFP = 0x400,
+  IOACCESS_FLAG_MFP_DELAYED = 0x800,
+  IOACCESS_INTERCEPT_OS = 0x1000,
+  IOACCESS_INTERCEPT_OS2 = 0x2000,
+};
+
+// Time base: cpu_cycles counts down to the next event at absolute time cpu_timer.
+extern int32_t cpu_cycles;
+extern int32_t cpu_timer;
+
+inline int32_t cpu_time_now() { return cpu_timer - cpu_cycles; }
+
+void change_to_user_mode();
+void change_to_supervisor_mode();
+void sr_check_z_n_l_for_r0();
+// After SR was written with S clear: exchange the stack pointers for user mode.
+void sr_changed_from_supervisor();
+
+inline uint32_t areg(int n) { return (uint32_t)r[8 + n]; }
+inline uint32_t dreg(int n) { return (uint32_t)r[n]; }

@@ -1,0 +1,141 @@
+#include "cpu/ea.h"
+#include "cpu/exception.h"
+#include "cpu/flags.h"
+#include "cpu/handlers.h"
+
+namespace {
+
+enum ShiftKind { SHIFT_AS, SHIFT_LS, SHIFT_ROX, SHIFT_RO };
+
+// Shift or rotate `value` (the low `bits` bits) by `count`; sets N, Z, V, C
+// and X as the 68000 does and returns the result.
+uint32_t shift(ShiftKind kind, bool left, uint32_t value, int bits, int count)
+{
+  const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+  const uint32_t msb = 1u << (bits - 1);
+  value &= mask;
+  uint16_t x = sr & SR_X;
+  sr &= (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
+  uint32_t result = value;
+  bool carry = false;
+  bool write_x = count > 0;
+  switch (kind) {
+  case SHIFT_AS:
+  case SHIFT_LS:
+    if (count == 0)
+      break;
+    if (left) {
+      carry = count <= bits && ((value >> (bits - count)) & 1);
+      result = count >= bits ? 0 : (value << count) & mask;
+      if (kind == SHIFT_AS) {
+        bool overflow;
+        if (count >= bits) {
+          overflow = value != 0;
+        } else {
+          uint32_t top = (uint32_t)((((uint64_t)1 << (count + 1)) - 1) << (bits - count - 1)) & mask;
+          overflow = (value & top) != 0 && (value & top) != top;
+        }
+        if (overflow)
+          sr |= SR_V;
+      }
+    } else if (kind == SHIFT_AS) {
+      bool negative = (value & msb) != 0;
+      if (count <= bits)
+        carry = (value >> (count - 1)) & 1;
+      else
+        carry = negative;
+      int k = count > 31 ? 31 : count;
+      int64_t signed_value = negative ? (int64_t)value - ((int64_t)1 << bits) : (int64_t)value;
+      result = (uint32_t)(signed_value >> k) & mask;
+      if (count >= bits)
+        result = negative ? mask : 0;
+    } else {
+      carry = count <= bits && ((value >> (count - 1)) & 1);
+      result = count >= bits ? 0 : value >> count;
+    }
+    break;
+  case SHIFT_RO:
+    write_x = false;
+    for (int i = 0; i < count; i++) {
+      if (left) {
+        carry = (result & msb) != 0;
+        result = ((result << 1) | (carry ? 1 : 0)) & mask;
+      } else {
+        carry = result & 1;
+        result = (result >> 1) | (carry ? msb : 0);
+      }
+    }
+    break;
+  case SHIFT_ROX: {
+    bool ext = x != 0;
+    carry = ext;
+    for (int i = 0; i < count; i++) {
+      if (left) {
+        carry = (result & msb) != 0;
+        result = ((result << 1) | (ext ? 1 : 0)) & mask;
+      } else {
+        carry = result & 1;
+        result = (result >> 1) | (ext ? msb : 0);
+      }
+      ext = carry;
+    }
+    write_x = count > 0;
+    break;
+  }
+  }
+  if (carry)
+    sr |= SR_C;
+  if (write_x)
+    sr = (uint16_t)((sr & ~SR_X) | (carry ? SR_X : 0));
+  if (result & msb)
+    sr |= SR_N;
+  if (result == 0)
+    sr |= SR_Z;
+  return result;
+}
+
+template <int S> void shift_register(ShiftKind kind, bool left)
+{
+  int count;
+  if (ir & 0x20)
+    count = r[(ir >> 9) & 7] & 63;
+  else
+    count = ((ir >> 9) & 7) == 0 ? 8 : (ir >> 9) & 7;
+  M68000.PrefetchIrc();
+  TM68000::InstructionTime(2 * count + (S == 4 ? 4 : 2));
+  int n = ea_reg();
+  set_register<S>(n, shift(kind, left, (uint32_t)r[n], S * 8, count));
+}
+
+void shift_memory(bool left)
+{
+  if (ir & 0x800) {
+    m68k_unrecognised();
+    return;
+  }
+  M68000.ReadModifyWrite = true;
+  M68000.GetDestWordNotAOrD();
+  M68000.PrefetchIrc();
+  uint16_t result = (uint16_t)shift((ShiftKind)((ir >> 9) & 3), left, dest_w(), 16, 1);
+  TM68000::InstructionTimeRound(4);
+  set_dest_w(result);
+}
+
+} // namespace
+
+#define M68K_SHIFT_SIZE(sz, S)                                                                                  \
+  void m68k_asr_##sz##_to_dM() { shift_register<S>(SHIFT_AS, false); }                                         \
+  void m68k_lsr_##sz##_to_dM() { shift_register<S>(SHIFT_LS, false); }                                         \
+  void m68k_roxr_##sz##_to_dM() { shift_register<S>(SHIFT_ROX, false); }                                       \
+  void m68k_ror_##sz##_to_dM() { shift_register<S>(SHIFT_RO, false); }                                         \
+  void m68k_asl_##sz##_to_dM() { shift_register<S>(SHIFT_AS, true); }                                          \
+  void m68k_lsl_##sz##_to_dM() { shift_register<S>(SHIFT_LS, true); }                                          \
+  void m68k_roxl_##sz##_to_dM() { shift_register<S>(SHIFT_ROX, true); }                                        \
+  void m68k_rol_##sz##_to_dM() { shift_register<S>(SHIFT_RO, true); }
+M68K_SHIFT_SIZE(b, 1)
+M68K_SHIFT_SIZE(w, 2)
+M68K_SHIFT_SIZE(l, 4)
+#undef M68K_SHIFT_SIZE
+
+void m68k_bit_shift_right_to_mem() { shift_memory(false); }
+void m68k_bit_shift_left_to_mem() { shift_memory(true); }

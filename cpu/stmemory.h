@@ -1,0 +1,178 @@
+// The CPU's view of the ST address space: RAM, ROM and cartridge blocks stored
+// byte-reversed, and the readers and writers that apply the ST's memory map.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "cpu/registers.h"
+
+// The RAM block: mem_len + 320 bytes, byte-reversed; its first 320 host bytes
+// hold 0xFF and stand for the ST addresses just above the top of RAM.
+extern uint8_t* Mem_End;
+extern uint8_t* Mem_End_minus_1;
+extern uint8_t* Mem_End_minus_2;
+extern uint8_t* Mem_End_minus_4;
+extern uint32_t mem_len;
+extern uint32_t himem; // top of RAM as the CPU sees it (0 while mmu_confused)
+
+extern uint8_t* Rom_End;
+extern uint8_t* Rom_End_minus_1;
+extern uint8_t* Rom_End_minus_2;
+extern uint8_t* Rom_End_minus_4;
+extern uint32_t rom_addr; // 0xE00000 or 0xFC0000
+extern bool tos_high;     // rom_addr is 0xFC0000
+extern uint32_t tos_len;
+
+extern uint8_t* cart; // null when no cartridge is inserted
+extern uint8_t* Cart_End_minus_1;
+extern uint8_t* Cart_End_minus_2;
+extern uint8_t* Cart_End_minus_4;
+
+// Reversed image of 0xFF8240-0xFF828F so that code can run from the palette.
+extern uint8_t palette_exec_mem[80];
+
+extern bool mmu_confused;
+
+enum : uint32_t {
+  MEM_EXTRA_BYTES = 320,
+  MEM_IO_BASE = 0xFF8000,
+  MEM_FIRST_WRITEABLE = 0x800,
+  MEM_CART_BASE = 0xFA0000,
+  MEM_CART_END = 0xFC0000,
+  MEM_TOS_HIGH_BASE = 0xFC0000,
+  MEM_TOS_LOW_BASE = 0xE00000,
+  MEM_MAX_RAM = 0x400000,
+};
+
+// Host accesses to the reversed blocks; the locations need not be aligned.
+inline uint16_t host_rd16(const uint8_t* p) { uint16_t v; memcpy(&v, p, 2); return v; }
+inline uint32_t host_rd32(const uint8_t* p) { uint32_t v; memcpy(&v, p, 4); return v; }
+inline void host_wr16(uint8_t* p, uint16_t v) { memcpy(p, &v, 2); }
+inline void host_wr32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+
+// RAM read without any check, for the units that fetch memory themselves.
+inline uint8_t ram_peek(uint32_t a) { return *(Mem_End_minus_1 - a); }
+inline uint16_t ram_dpeek(uint32_t a) { return host_rd16(Mem_End_minus_2 - a); }
+inline uint32_t ram_lpeek(uint32_t a) { return host_rd32(Mem_End_minus_4 - a); }
+
+inline bool cpu_supervisor() { return (sr & SR_SUPER) != 0; }
+
+// RAM that every read may use: below the top of RAM, and not the protected
+// low area in user mode.
+inline bool ram_readable(uint32_t a) { return a < himem && (a >= MEM_FIRST_WRITEABLE || cpu_supervisor()); }
+// RAM that the ordinary write rule lets the CPU write.
+inline bool ram_writeable(uint32_t a) { return a < himem && (a >= MEM_FIRST_WRITEABLE || (cpu_supervisor() && a > 7)); }
+
+uint8_t m68k_peek_slow(uint32_t a);
+uint16_t m68k_dpeek_slow(uint32_t a);
+uint32_t m68k_lpeek_slow(uint32_t a, bool at_abus);
+
+inline uint8_t m68k_peek(uint32_t a)
+{
+  a &= 0xFFFFFF;
+  if (ram_readable(a))
+    return ram_peek(a);
+  return m68k_peek_slow(a);
+}
+
+inline uint16_t m68k_dpeek(uint32_t a)
+{
+  a &= 0xFFFFFF;
+  if (!(a & 1) && ram_readable(a))
+    return ram_dpeek(a);
+  return m68k_dpeek_slow(a);
+}
+
+inline uint32_t m68k_lpeek(uint32_t a)
+{
+  a &= 0xFFFFFF;
+  if (!(a & 1) && ram_readable(a))
+    return ram_lpeek(a);
+  return m68k_lpeek_slow(a, false);
+}
+
+// Direct write path (MOVEM, MOVEP, the operating-system hooks).
+void m68k_poke_slow(uint32_t a, uint8_t v);
+void m68k_dpoke_slow(uint32_t a, uint16_t v);
+void m68k_lpoke_slow(uint32_t a, uint32_t v);
+
+inline void m68k_poke(uint32_t a, uint8_t v)
+{
+  a &= 0xFFFFFF;
+  abus = a;
+  if (ram_writeable(a))
+    *(Mem_End_minus_1 - a) = v;
+  else
+    m68k_poke_slow(a, v);
+}
+
+inline void m68k_dpoke(uint32_t a, uint16_t v)
+{
+  a &= 0xFFFFFF;
+  abus = a;
+  if (!(a & 1) && ram_writeable(a))
+    host_wr16(Mem_End_minus_2 - a, v);
+  else
+    m68k_dpoke_slow(a, v);
+}
+
+inline void m68k_lpoke(uint32_t a, uint32_t v)
+{
+  a &= 0xFFFFFF;
+  abus = a;
+  if (!(a & 1) && ram_writeable(a))
+    host_wr32(Mem_End_minus_4 - a, v);
+  else
+    m68k_lpoke_slow(a, v);
+}
+
+// Guarded write path at abus, with the check of video memory that the Shifter
+// has fetched but not yet drawn (MOVE).
+void m68k_poke_abus(uint8_t v);
+void m68k_dpoke_abus(uint16_t v);
+void m68k_lpoke_abus(uint32_t v);
+
+// Destination rule: points m68k_dest at the write target of a 1, 2 or 4 byte
+// operand at address a, staging writes to the I/O area in iobuffer.
+void m68k_set_dest_b_slow(uint32_t a);
+void m68k_set_dest_w_slow(uint32_t a);
+void m68k_set_dest_l_slow(uint32_t a);
+
+inline void m68k_set_dest_b(uint32_t a)
+{
+  a &= 0xFFFFFF;
+  abus = a;
+  if (ram_writeable(a))
+    m68k_dest = Mem_End_minus_1 - a;
+  else
+    m68k_set_dest_b_slow(a);
+}
+
+inline void m68k_set_dest_w(uint32_t a)
+{
+  a &= 0xFFFFFF;
+  abus = a;
+  if (!(a & 1) && ram_writeable(a))
+    m68k_dest = Mem_End_minus_2 - a;
+  else
+    m68k_set_dest_w_slow(a);
+}
+
+inline void m68k_set_dest_l(uint32_t a)
+{
+  a &= 0xFFFFFF;
+  abus = a;
+  if (!(a & 1) && ram_writeable(a))
+    m68k_dest = Mem_End_minus_4 - a;
+  else
+    m68k_set_dest_l_slow(a);
+}
+
+// Stores and loads through m68k_dest in the operand size.
+inline uint8_t dest_b() { return *m68k_dest; }
+inline uint16_t dest_w() { return host_rd16(m68k_dest); }
+inline uint32_t dest_l() { return host_rd32(m68k_dest); }
+inline void set_dest_b(uint8_t v) { *m68k_dest = v; }
+inline void set_dest_w(uint16_t v) { host_wr16(m68k_dest, v); }
+inline void set_dest_l(uint32_t v) { host_wr32(m68k_dest, v); }
