@@ -1,4 +1,26 @@
 #include "app/gui.h"
 
-// No display is open.
+#include <cstdio>
+
+_XDisplay *XD = nullptr;
+uint8_t RunWhenStop = 0;
+uint8_t bAppMinimized = 0;
+int fast_forward = 0, slow_motion = 0;
+bool FSDoVsync = false;
+
 int PeekEvent() { return 2; }
+void GUIRunStart() {}
+void GUIRunEnd() {}
+void PostRunMessage() {}
+void ShortcutsCheck() {}
+bool GUIPauseWhenInactive() { return false; }
+void fast_forward_change(bool on, bool) { fast_forward = on; }
+void CheckResetDisplay(bool) {}
+void CheckResetIcon() {}
+void VemrWinResize(int, int) {}
+void change_window_size_for_border_change(int, int) {}
+
+int Alert(const char *text, const char *title, unsigned) {
+  printf("%s: %s\n", title, text);
+  return 1;
+}

@@ -1,10 +1,11 @@
-// The I/O area decoder: accesses to 0xFF8000-0xFFFFFF, sent to the chip that
-// owns each 256-byte page.
-#pragma once
+// The I/O area decoder: 0xFF8000-0xFFFFFF by 256-byte page to the owning chip,
+// with the slow chips' bus waits and the bus errors of empty pages.
+#ifndef VEMRA_MACHINE_IODECODER_H
+#define VEMRA_MACHINE_IODECODER_H
 
 #include <cstdint>
 
-extern bool io_word_access; // a word access is being split into its two bytes
+extern bool io_word_access;
 
 uint8_t io_read_b(uint32_t address);
 uint16_t io_read_w(uint32_t address);
@@ -12,3 +13,5 @@ uint32_t io_read_l(uint32_t address);
 void io_write_b(uint32_t address, uint8_t value);
 void io_write_w(uint32_t address, uint16_t value);
 void io_write_l(uint32_t address, uint32_t value);
+
+#endif

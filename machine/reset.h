@@ -1,5 +1,6 @@
-// Power-on and resets of the ST.
-#pragma once
+// Power-on, resets of the ST and the machine changes held for the next cold reset.
+#ifndef VEMRA_MACHINE_RESET_H
+#define VEMRA_MACHINE_RESET_H
 
 // reset_st flag bits.
 enum : unsigned long {
@@ -9,5 +10,14 @@ enum : unsigned long {
   RESET_NOBACKUP = 8,
 };
 
+struct extmon_size {
+  int width, height, planes;
+};
+extern const extmon_size extmon_res[11];
+
+void power_on();
 void reset_peripherals(bool cold);
 void reset_st(unsigned long flags);
+void GUIColdResetChangeSettings();
+
+#endif

@@ -1,4 +1,536 @@
 #include "machine/run.h"
 
-int32_t cpu_timer_at_start_of_hbl;
-int32_t shifter_cycle_base;
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/gui.h"
+#include "cpu/exception.h"
+#include "cpu/m68000.h"
+#include "cpu/registers.h"
+#include "cpu/stmemory.h"
+#include "input/ikbd.h"
+#include "input/joystick.h"
+#include "input/stports.h"
+#include "machine/agenda.h"
+#include "machine/blitter.h"
+#include "machine/emudetect.h"
+#include "machine/mfp.h"
+#include "machine/option.h"
+#include "machine/sound_regs.h"
+#include "storage/drive.h"
+#include "storage/fdc.h"
+#include "storage/gemdos.h"
+#include "support/clock.h"
+#include "video/draw.h"
+#include "video/palette.h"
+#include "video/shifter.h"
+
+volatile int runstate = RUNSTATE_STOPPED;
+
+int time_of_next_event = 0;
+EVENTPROC screen_event_vector = nullptr;
+screen_event_entry *screen_event_pointer = nullptr;
+int cpu_time_of_start_of_event_plan = 0;
+int cpu_time_of_last_vbl = 0;
+int32_t cpu_timer_at_start_of_hbl = 0;
+bool hbl_pending = false, vbl_pending = false;
+int time_of_last_hbl_interrupt = 0, time_of_last_vbl_interrupt = 0;
+int time_of_next_timer_b = 0;
+int32_t shifter_cycle_base = 0;
+int shifter_freq_idx = 0;
+int shifter_freq_at_start_of_vbl = 50;
+int screen_res_at_start_of_vbl = 0;
+int scanline_time_in_cpu_cycles[4] = {512, 508, 224, 128};
+int scanline_time_in_cpu_cycles_at_start_of_vbl = 512;
+int cpu_cycles_from_hbl_to_timer_b = 404;
+unsigned n_cpu_cycles_per_second = 8000000;
+unsigned new_n_cpu_cycles_per_second = 0;
+unsigned n_millions_cycles_per_sec = 8;
+
+uint32_t timer = 0;
+int run_speed_ticks_per_second = 1000;
+uint32_t speed_limit_wait_till = 0, frame_delay_timeout = 0, auto_frameskip_target_time = 0;
+int frameskip = 8, frameskip_count = 1;
+int slow_motion_speed = 100, cut_slow_motion_speed = 0;
+int fast_forward_max_speed = 250;
+bool disable_speed_limiting = false;
+uint32_t avg_frame_time = 0, avg_frame_time_timer = 0;
+int avg_frame_time_counter = 0;
+int shortcut_vbl_count = 0;
+bool psg_always_capture_on_start = false;
+
+const EVENTPROC event_mfp_timer_timeout[4] = {event_timer_a_timeout, event_timer_b_timeout,
+                                              event_timer_c_timeout, event_timer_d_timeout};
+
+static const int base_line_cycles[3] = {512, 508, 224};
+
+int eclock_phase_wait() { return (shifter_cycle_base - cpu_time_now() + 8000000) % 10; }
+
+static int frame_ms() { return (run_speed_ticks_per_second + shifter_freq / 2) / shifter_freq; }
+
+static int freq_index(int freq) { return freq == 50 ? 0 : freq == 60 ? 1 : 2; }
+
+static screen_event_entry *first_plan_entry() {
+  bool boosted = n_cpu_cycles_per_second > CpuNormalHz;
+  return (boosted ? event_plan_boosted : event_plan)[shifter_freq_idx];
+}
+
+// ---------------------------------------------------------------- choosing events
+
+void prepare_event_again() {
+  int t = screen_event_pointer->time + cpu_time_of_start_of_event_plan;
+  EVENTPROC routine = screen_event_pointer->event;
+  for (int i = 0; i < 4; i++) {
+    if ((mfp_timer_enabled[i] || mfp_timer_period_change[i]) && t - mfp_timer_timeout[i] >= 0) {
+      t = mfp_timer_timeout[i];
+      routine = event_mfp_timer_timeout[i];
+    }
+  }
+  if (mfp_reg[MFPR_TBCR] == 8 && t - time_of_next_timer_b >= 0) {
+    t = time_of_next_timer_b;
+    routine = event_timer_b;
+  }
+  if (t - WD1772.update_time >= 0) {
+    t = WD1772.update_time;
+    routine = event_wd1772;
+  } else if (t - int(SF314[0].time_of_next_ip) >= 0) {
+    t = int(SF314[0].time_of_next_ip);
+    routine = event_driveA_ip;
+  } else if (t - int(SF314[1].time_of_next_ip) >= 0) {
+    t = int(SF314[1].time_of_next_ip);
+    routine = event_driveB_ip;
+  }
+  time_of_next_event = t;
+  screen_event_vector = routine;
+  int d = (t - cpu_timer + 3) & -4;
+  cpu_cycles += d;
+  cpu_timer += d;
+}
+
+void prepare_next_event() { prepare_event_again(); }
+
+void prepare_cpu_boosted_event_plans() {
+  n_millions_cycles_per_sec = n_cpu_cycles_per_second / 1000000;
+  int m = int(n_millions_cycles_per_sec);
+  for (int i = 0; i < 3; i++) {
+    screen_event_entry *from = event_plan[i], *to = event_plan_boosted[i];
+    for (;; from++, to++) {
+      to->time = m * from->time / 8;
+      to->event = from->event;
+      if (from->event == nullptr) break;
+    }
+    scanline_time_in_cpu_cycles[i] = m * base_line_cycles[i] / 8;
+  }
+  for (int k = 0; k < 16; k++) mfp_timer_prescale[k] = m * mfp_timer_8mhz_prescale[k] / 8;
+  mfp_init_timers();
+  if (runstate == RUNSTATE_RUNNING) prepare_event_again();
+  CheckResetDisplay(false);
+}
+
+static void latch_frame_timing() {
+  shifter_freq_at_start_of_vbl = shifter_freq;
+  screen_res_at_start_of_vbl = screen_res;
+  scanline_time_in_cpu_cycles_at_start_of_vbl = scanline_time_in_cpu_cycles[shifter_freq_idx];
+  cpu_cycles_from_hbl_to_timer_b = shifter_freq == 60 ? 400 : shifter_freq == 72 ? 192 : 404;
+}
+
+void init_timings() {
+  WD1772.SR &= 0x7F;
+  shifter_first_draw_line = 0;
+  shifter_last_draw_line = shifter_y;
+  if (!(mfp_gpip_no_interrupt & 0x80)) shifter_freq = 72;
+  shifter_freq_idx = freq_index(shifter_freq);
+  latch_frame_timing();
+  hbl_pending = true;
+  cpu_time_of_start_of_event_plan = 0;
+  screen_event_pointer = first_plan_entry();
+  screen_event_vector = screen_event_pointer->event;
+  time_of_next_event = screen_event_pointer->time;
+  cpu_cycles = screen_event_pointer->time;
+  cpu_timer = time_of_next_event;
+  cpu_time_of_last_vbl = 0;
+  time_of_next_timer_b = 160000;
+  scan_y = -shifter_lines_above_screen(shifter_freq);
+  time_of_last_hbl_interrupt = time_of_last_vbl_interrupt = 0;
+  shifter_cycle_base = 0;
+  if ((ram_lpeek(0x70) & 0xFFFFFF) == pc) {
+    M68000.InstructionTimeRound(60);
+    vbl_pending = false;
+  } else {
+    vbl_pending = true;
+  }
+  for (int c = 0; c < 16; c++) mfp_time_of_start_of_last_interrupt[c] = -22;
+  mfp_init_timers();
+  shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = xbios2;
+  shifter_pixel = shifter_hscroll;
+  left_border = right_border = 32;
+  overscan_add_extra = 0;
+  scanline_drawn_so_far = 0;
+  cpu_timer_at_start_of_hbl = screen_event_pointer->time - scanline_time_in_cpu_cycles_at_start_of_vbl;
+  dma_sound_on_this_screen = false;
+  hbl_count = 0;
+}
+
+// ---------------------------------------------------------------- events
+
+void event_timer_a_timeout() { handle_timeout(MFP_TIMER_A); }
+void event_timer_b_timeout() { handle_timeout(MFP_TIMER_B); }
+void event_timer_c_timeout() { handle_timeout(MFP_TIMER_C); }
+void event_timer_d_timeout() { handle_timeout(MFP_TIMER_D); }
+void event_wd1772() { WD1772.OnUpdate(); }
+void event_driveA_ip() { SF314[0].IndexPulse(); }
+void event_driveB_ip() { SF314[1].IndexPulse(); }
+
+static int timer_b_de_adjust() { return (mfp_reg[MFPR_AER] & 8) ? Glue.DE_cycles[shifter_freq_idx] : 0; }
+
+void event_scanline() {
+  int c = hbl_count.load();
+  hbl_count.store(c + 1);
+  if (c == agenda_next_time && agenda_length) agenda_process();
+
+  if (KVLOption.HD6301Emu && !HD6301.crashed) {
+    if (hd6301_run_cycles(scanline_time_in_cpu_cycles_at_start_of_vbl / 8) == -1) HD6301.crashed = 1;
+  }
+
+  int first = shifter_first_draw_line, last = shifter_last_draw_line;
+  if (scan_y < first - 1) {
+    if (scan_y >= draw_first_scanline_for_border) {
+      if (!bad_drawing) Shifter.DrawScanlineToEnd();
+      time_of_next_timer_b = time_of_next_event + 160000;
+    }
+  } else if (scan_y < last - 1) {
+    if (!bad_drawing) Shifter.DrawScanlineToEnd();
+    time_of_next_timer_b = time_of_next_event + cpu_cycles_from_hbl_to_timer_b + (rand() & 2) - timer_b_de_adjust();
+  } else if (scan_y < draw_last_scanline_for_border) {
+    if (!bad_drawing) Shifter.DrawScanlineToEnd();
+    time_of_next_timer_b = time_of_next_event + 160000;
+  }
+
+  Shifter.EndHBL();
+  Shifter.CheckVerticalOverscan();
+
+  if (freq_change_this_scanline) {
+    if (time_of_next_event - Shifter.LastFreqChangeTime > 16 && time_of_next_event - Shifter.LastShiftModeChangeTime > 16)
+      freq_change_this_scanline = false;
+    if (draw_line_off) {
+      palette_convert_all();
+      draw_line_off = false;
+    }
+  }
+
+  scanline_drawn_so_far = 0;
+  shifter_draw_pointer &= 0x3FFFFE;
+  shifter_draw_pointer_at_start_of_line = shifter_draw_pointer;
+  cpu_timer_at_start_of_hbl = time_of_next_event;
+  Shifter.IncScanline();
+
+  int limit = 28;
+  if (KVLOption.HD6301Emu) limit += M68000.EClockWait[ECLOCK_HBL];
+  if (abs(cpu_timer_at_start_of_hbl - time_of_last_hbl_interrupt) > limit) hbl_pending = true;
+
+  if (dma_sound_on_this_screen) dma_sound_fetch();
+  screen_event_pointer++;
+}
+
+void event_start_vbl() {
+  shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = xbios2;
+  shifter_pixel = shifter_hscroll;
+  overscan_add_extra = 0;
+  left_border = right_border = 32;
+  screen_event_pointer++;
+}
+
+// Steps 9 to 21 of the frame event: host events, pacing and frame skip.
+static void vbl_pace_frame(bool vsync, bool shown) {
+  int F = frame_ms();
+  if (frameskip == 8) {
+    if (fast_forward || slow_motion || vsync) {
+      if (vsync) {
+        frameskip_count = 1;
+        auto_frameskip_target_time = timer;
+      }
+    } else {
+      timer = timeGetTime();
+      if (timer < auto_frameskip_target_time) {
+        frameskip_count = 1;
+        speed_limit_wait_till = auto_frameskip_target_time;
+      } else {
+        auto_frameskip_target_time += uint32_t(F);
+      }
+    }
+  }
+
+  int margin = 1;
+  if (slow_motion) {
+    int speed = cut_slow_motion_speed ? cut_slow_motion_speed : slow_motion_speed;
+    if (speed < 1) speed = 1;
+    frame_delay_timeout = timer + uint32_t((1000000 / speed) / shifter_freq);
+    auto_frameskip_target_time = timer;
+    frameskip_count = 1;
+  } else if ((frameskip_count <= 1 || fast_forward) && !disable_speed_limiting) {
+    frame_delay_timeout = speed_limit_wait_till;
+    if (vsync) margin = F / 4;
+  } else {
+    frame_delay_timeout = timer;
+  }
+
+  bool was_slow = slow_motion != 0;
+  for (int j = 0;; j++) {
+    timer = timeGetTime();
+    if (j >= 3 && int(frame_delay_timeout - timer) <= margin) break;
+    int result = PeekEvent();
+    if (!slow_motion && (result == 2 || j >= 16)) break;
+  }
+  if (was_slow && !slow_motion) frame_delay_timeout = timer;
+
+  if (new_n_cpu_cycles_per_second) {
+    if (new_n_cpu_cycles_per_second != n_cpu_cycles_per_second) {
+      n_cpu_cycles_per_second = new_n_cpu_cycles_per_second;
+      prepare_cpu_boosted_event_plans();
+    }
+    new_n_cpu_cycles_per_second = 0;
+  }
+
+  int e = int(frame_delay_timeout - timeGetTime()) - margin;
+  if (e > 0) Sleep(uint32_t(e));
+  if (vsync && shown) {
+    timer = timeGetTime();
+    draw_blit();
+  } else {
+    do timer = timeGetTime();
+    while (int(frame_delay_timeout - timer) > 0);
+    if (e > 0) timer = frame_delay_timeout;
+  }
+
+  if (GUIPauseWhenInactive()) {
+    timer = timeGetTime();
+    avg_frame_time_timer = timer;
+    avg_frame_time_counter = 0;
+    auto_frameskip_target_time = timer;
+  }
+
+  if (floppy_access_ff_counter) {
+    floppy_access_ff_counter--;
+    if (!fast_forward && floppy_access_ff_counter) {
+      fast_forward_change(true, false);
+      floppy_access_started_ff = true;
+    } else if (fast_forward && floppy_access_ff_counter == 0 && floppy_access_started_ff) {
+      fast_forward_change(false, false);
+    }
+  }
+
+  if (avg_frame_time == 0) {
+    avg_frame_time = 12 * (timer - avg_frame_time_timer);
+  } else if (++avg_frame_time_counter > 11) {
+    avg_frame_time = timer - avg_frame_time_timer;
+    avg_frame_time_timer = timer;
+    avg_frame_time_counter = 0;
+  }
+
+  JoyGetPoses();
+  if (slow_motion) {
+    frameskip_count = 0;
+    ShortcutsCheck();
+  }
+
+  IKBD_VBL();
+  if (KVLOption.HD6301Emu) HD6301.Vbl();
+  RS232_VBL(0);
+  dma_sound_vbl();
+
+  if (--frameskip_count <= 0) {
+    if (runstate == RUNSTATE_RUNNING && !bAppMinimized) {
+      if (extended_monitor) {
+        bad_drawing |= 6;
+      } else {
+        bad_drawing &= 3;
+        if (bad_drawing & 1) bad_drawing |= 3;
+        else draw_begin();
+      }
+    }
+    if (fast_forward) {
+      frameskip_count = 20;
+    } else {
+      int f = (frameskip == 8 && vsync) ? 1 : frameskip;
+      frameskip_count = f;
+      if (f == 8) {
+        speed_limit_wait_till = timer + uint32_t(F);
+        auto_frameskip_target_time = speed_limit_wait_till;
+      } else {
+        speed_limit_wait_till = timer + uint32_t(f * (run_speed_ticks_per_second + shifter_freq / 2) / shifter_freq);
+      }
+    }
+  }
+  if (fast_forward) speed_limit_wait_till = timer + uint32_t(fast_forward_max_speed / shifter_freq);
+}
+
+void event_vbl_interrupt() {
+  bool vsync = FSDoVsync && FullScreen && !fast_forward && !slow_motion;
+
+  if (!extended_monitor) {
+    for (; scan_y < draw_last_scanline_for_border; ) {
+      if (!bad_drawing) Shifter.DrawScanlineToEnd();
+      scanline_drawn_so_far = 0;
+      shifter_draw_pointer_at_start_of_line = shifter_draw_pointer;
+      Shifter.IncScanline();
+    }
+    scanline_drawn_so_far = 0;
+    shifter_draw_pointer_at_start_of_line = shifter_draw_pointer;
+  }
+
+  bool shown = false;
+  if (draw_lock) {
+    draw_end();
+    if (!vsync) draw_blit();
+    shown = true;
+  } else if (bad_drawing & 2) {
+    draw(false);
+    bad_drawing &= ~2;
+  }
+
+  int limit = 28 + (KVLOption.HD6301Emu ? M68000.EClockWait[ECLOCK_VBL] : 0);
+  if (cpu_time_now() - time_of_last_vbl_interrupt >= limit) vbl_pending = true;
+
+  scan_y = -shifter_lines_above_screen(shifter_freq);
+
+  for (int d = 0; d < 2; d++) {
+    if (floppy_mediach[d]) floppy_mediach[d]--;
+  }
+
+  if ((border & 2) && overscan) {
+    overscan--;
+    if (!(border & 1) && !FullScreen) {
+      border |= 1;
+      change_window_size_for_border_change(0, 1);
+    }
+    if (overscan <= 0) {
+      overscan = 0;
+      if ((border & 1) && !FullScreen) {
+        border &= ~1;
+        change_window_size_for_border_change(1, 0);
+      }
+    }
+  }
+
+  if (mixed_output > 0) {
+    mixed_output--;
+    if (mixed_output == 2) {
+      init_screen();
+      res_change();
+    } else if (mixed_output == 0) {
+      init_screen();
+      if (screen_res == 0) res_change();
+      screen_res_at_start_of_vbl = screen_res;
+    }
+  } else if (screen_res != screen_res_at_start_of_vbl) {
+    init_screen();
+    res_change();
+    screen_res_at_start_of_vbl = screen_res;
+  }
+
+  if (--shortcut_vbl_count < 0) {
+    ShortcutsCheck();
+    shortcut_vbl_count = 3;
+  }
+
+  vbl_pace_frame(vsync, shown);
+
+  // Keep the E-clock origin within reach of now; steps of 60000 keep its phase.
+  while (abs(cpu_time_now() - shifter_cycle_base) > 160000)
+    shifter_cycle_base += cpu_time_now() - shifter_cycle_base > 0 ? 60000 : -60000;
+
+  shifter_pixel = shifter_hscroll;
+  overscan_add_extra = 0;
+  left_border = right_border = 32;
+  if (shifter_hscroll_extra_fetch && shifter_hscroll == 0) overscan = 25;
+  scanline_drawn_so_far = 0;
+  shifter_first_draw_line = 0;
+  shifter_last_draw_line = shifter_y;
+  shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = xbios2;
+
+  if (mfp_gpip_no_interrupt & 0x80) {
+    if (screen_res <= 1 && (Shifter.m_ShiftMode & 2) && cpu_time_now() - Shifter.LastShiftModeChangeTime > 512) {
+      screen_res = 2;
+      shifter_freq = 72;
+      shifter_freq_idx = 2;
+      init_screen();
+    } else if (screen_res == 2 && !(Shifter.m_ShiftMode & 2)) {
+      screen_res = 0;
+      shifter_freq = 50;
+      shifter_freq_idx = 0;
+      init_screen();
+    }
+  }
+
+  latch_frame_timing();
+  cpu_time_of_last_vbl = time_of_next_event;
+
+  screen_event_pointer++;
+  if (screen_event_pointer->event == nullptr) {
+    cpu_time_of_start_of_event_plan = cpu_time_of_last_vbl;
+    screen_event_pointer = first_plan_entry();
+  }
+
+  Shifter.Vbl();
+  if (shifter_freq_at_start_of_vbl == 50 && event_plan_50hz_vbl) event_plan_50hz_vbl->time = FRAME_CYCLES_50HZ;
+}
+
+// ---------------------------------------------------------------- the run
+
+void run() {
+  GUIRunStart();
+  if (pc == rom_addr) vemrdos_set_drive_reset();
+  ikbd_run_start(pc == rom_addr);
+
+  runstate = RUNSTATE_RUNNING;
+  timer = timeGetTime();
+  Shifter.AddFreqChange(shifter_freq);
+  init_screen();
+  if (!bad_drawing) draw_begin();
+  PortsRunStart();
+
+  printf(">>> Start Emulation <<<\n");
+
+  timer = timeGetTime();
+  frameskip_count = 1;
+  speed_limit_wait_till = timer + uint32_t(frame_ms());
+  avg_frame_time_counter = 0;
+  avg_frame_time_timer = timer;
+  ioaccess = 0;
+  if (Blit.busy) Blitter_Draw();
+
+  jmp_buf recovery;
+  jmp_buf *volatile saved = pJmpBuf;
+  for (;;) {
+    pJmpBuf = &recovery;
+    if (setjmp(recovery)) {
+      // An exception abandoned an instruction: build its frame and carry on.
+      m68k_exception record = ExceptionObject;
+      record.crash();
+      pJmpBuf = saved;
+      continue;
+    }
+    while (runstate == RUNSTATE_RUNNING) {
+      while (cpu_cycles > 0 && runstate == RUNSTATE_RUNNING) M68000.Process();
+      while (cpu_cycles <= 0) {
+        screen_event_vector();
+        prepare_next_event();
+        if (cpu_cycles > 0) check_for_interrupts_pending();
+      }
+    }
+    break;
+  }
+  pJmpBuf = saved;
+
+  PortsRunEnd();
+  runstate = RUNSTATE_STOPPED;
+  GUIRunEnd();
+  draw_end();
+  CheckResetDisplay(false);
+  printf(">>> Stop Emulation <<<\n");
+  if (RunWhenStop) {
+    PostRunMessage();
+    RunWhenStop = 0;
+  }
+}

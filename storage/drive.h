@@ -46,6 +46,8 @@ public:
     Engine = DRIVE_ENGINE_SECTOR;
   }
   bool Adat() const { return Engine == DRIVE_ENGINE_BIT; }
+  void IndexPulse();
+  void Motor(bool on);
 };
 static_assert(sizeof(TSF314) == 32, "TSF314 is stored as a 32-byte record");
 

@@ -1,0 +1,57 @@
+#include "input/stports.h"
+
+#include "machine/acia.h"
+#include "machine/agenda.h"
+#include "machine/mfp.h"
+
+TSTPort STPort[3];
+int MIDI_in_speed = 100;
+
+void TSTPort::OutputByte(uint8_t b) {
+  Sent.push_back(b);
+  if (Type == PORTTYPE_LOOP) Receive(b);
+}
+
+void TSTPort::Receive(uint8_t b) {
+  bool idle = Incoming.empty();
+  Incoming.push_back(b);
+  if (this == &STPort[0] && idle)
+    agenda_add(agenda_midi_replace, ACIAClockToHBLS(acia[ACIA_MIDI].clock_divide, true), 0);
+}
+
+void TSTPort::Reset() {}
+
+// The next MIDI byte lands in the MIDI ACIA's receive register.
+void agenda_midi_replace(int) {
+  TSTPort &port = STPort[0];
+  if (port.Incoming.empty()) return;
+  ACIA_STRUCT &a = acia[ACIA_MIDI];
+  uint8_t b = port.Incoming.front();
+  port.Incoming.pop_front();
+  if (!a.rx_not_read) {
+    a.data = b;
+    a.rx_not_read = 1;
+  } else if (a.overrun != ACIA_OVERRUN_YES) {
+    a.overrun = ACIA_OVERRUN_COMING;
+  }
+  if (a.rx_irq_enabled) a.irq = 1;
+  ACIA_drive_irq_line();
+  if (!port.Incoming.empty())
+    agenda_add(agenda_midi_replace, ACIAClockToHBLS(a.clock_divide, true), 0);
+}
+
+uint8_t RS232_ReadReg(int reg) { return __atomic_load_n(&mfp_reg[reg], __ATOMIC_SEQ_CST); }
+
+void RS232_WriteReg(int reg, uint8_t value) {
+  if (reg == MFPR_RSR) mfp_rsr_store(value);
+  else mfp_reg[reg] = value;
+}
+
+void RS232_CalculateBaud(bool, int, bool) {}
+void RS232_VBL(int) {}
+void PortsRunStart() {}
+void PortsRunEnd() {}
+void agenda_serial_sent_byte(int) {}
+void agenda_serial_break_boundary(int) {}
+void agenda_serial_loopback_byte(int) {}
+void agenda_check_centronics_interrupt(int) {}

@@ -1,0 +1,88 @@
+#include "machine/agenda.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "machine/option.h"
+#include "machine/run.h"
+
+agenda_entry agenda[MAX_AGENDA_LENGTH];
+int agenda_length = 0;
+int agenda_next_time = INT_MAX;
+std::mutex agenda_mutex;
+std::atomic<int> hbl_count{0};
+
+static void agenda_update_next_time() {
+  agenda_next_time = agenda_length ? agenda[agenda_length - 1].time : hbl_count.load() - 1;
+}
+
+void agenda_add(LPAGENDAPROC routine, int n, int param) {
+  std::lock_guard<std::mutex> lock(agenda_mutex);
+  if (agenda_length >= MAX_AGENDA_LENGTH) {
+    printf("AARRRGGGHH!: Agenda full, can't add!\n");
+    return;
+  }
+  int due = hbl_count.load() + n;
+  int j = 0;
+  while (j < agenda_length && agenda[j].time - due > 0) j++;
+  for (int k = agenda_length; k > j; k--) agenda[k] = agenda[k - 1];
+  agenda[j] = {routine, due, param};
+  agenda_length++;
+  agenda_next_time = agenda[agenda_length - 1].time;
+}
+
+void agenda_delete(LPAGENDAPROC routine) {
+  std::lock_guard<std::mutex> lock(agenda_mutex);
+  int out = 0;
+  for (int i = 0; i < agenda_length; i++) {
+    if (agenda[i].perform != routine) agenda[out++] = agenda[i];
+  }
+  agenda_length = out;
+  agenda_update_next_time();
+}
+
+int agenda_get_queue_pos(LPAGENDAPROC routine) {
+  std::lock_guard<std::mutex> lock(agenda_mutex);
+  for (int i = agenda_length - 1; i >= 0; i--) {
+    if (agenda[i].perform == routine) return i;
+  }
+  return -1;
+}
+
+bool agenda_replace_param(LPAGENDAPROC routine, int param) {
+  std::lock_guard<std::mutex> lock(agenda_mutex);
+  for (int i = agenda_length - 1; i >= 0; i--) {
+    if (agenda[i].perform == routine) {
+      agenda[i].param = param;
+      return true;
+    }
+  }
+  return false;
+}
+
+void agenda_clear() {
+  std::lock_guard<std::mutex> lock(agenda_mutex);
+  agenda_length = 0;
+}
+
+void agenda_process() {
+  for (;;) {
+    agenda_entry job;
+    {
+      std::lock_guard<std::mutex> lock(agenda_mutex);
+      if (agenda_length == 0 || hbl_count.load() - agenda[agenda_length - 1].time < 0) {
+        agenda_update_next_time();
+        return;
+      }
+      job = agenda[--agenda_length];
+      agenda_update_next_time();
+    }
+    if (job.perform) job.perform(job.param);
+  }
+}
+
+unsigned MILLISECONDS_TO_HBLS(unsigned ms) {
+  unsigned line = unsigned(scanline_time_in_cpu_cycles_at_start_of_vbl);
+  if (line == 0) line = 512;
+  return ms * (CpuNormalHz / line) / 1000;
+}

@@ -1,0 +1,44 @@
+// The agenda: up to 32 delayed jobs, each a routine with one int parameter that
+// falls due after a number of scan lines. Port threads add jobs too, so every
+// operation takes the agenda's one lock.
+#ifndef VEMRA_MACHINE_AGENDA_H
+#define VEMRA_MACHINE_AGENDA_H
+
+#include <atomic>
+#include <mutex>
+
+typedef void (*LPAGENDAPROC)(int);
+
+struct agenda_entry {
+  LPAGENDAPROC perform;
+  int time;
+  int param;
+};
+
+const int MAX_AGENDA_LENGTH = 32;
+
+extern agenda_entry agenda[MAX_AGENDA_LENGTH];
+extern int agenda_length;
+extern int agenda_next_time;
+extern std::mutex agenda_mutex;
+
+// Scan-line events since power-on: the agenda's clock. Written by the main
+// thread only; other threads read it as one atomic load.
+extern std::atomic<int> hbl_count;
+
+// The routines that snapshots can name, by index, ended by the value 1.
+extern const LPAGENDAPROC agenda_list[];
+int agenda_list_index(LPAGENDAPROC routine);  // -1 when not in the table
+
+void agenda_add(LPAGENDAPROC routine, int n, int param);
+void agenda_delete(LPAGENDAPROC routine);
+int agenda_get_queue_pos(LPAGENDAPROC routine);
+// Gives the soonest entry of the routine a new parameter; false when none is queued.
+bool agenda_replace_param(LPAGENDAPROC routine, int param);
+void agenda_clear();                           // power-on: empty table
+// Runs every job due by now; the scan-line event calls it after incrementing hbl_count.
+void agenda_process();
+
+unsigned MILLISECONDS_TO_HBLS(unsigned ms);
+
+#endif

@@ -1,0 +1,5 @@
+#include "machine/snapshot.h"
+
+int snapshot_loaded = 0;
+
+void GUISaveResetBackup() {}

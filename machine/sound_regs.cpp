@@ -1,0 +1,47 @@
+#include "machine/sound_regs.h"
+
+#include <cstring>
+
+#include "sound/psg.h"
+
+uint8_t psg_reg_select = 0;
+uint8_t psg_reg_data = 0;
+uint16_t dma_sound_control = 0;
+bool dma_sound_on_this_screen = false;
+static uint8_t dma_sound_regs[0x40];
+
+uint8_t psg_io_read(uint32_t address) {
+  if (address & 2) return 0xFF;
+  return psg_reg_select == PSGR_PORT_A ? psg_reg[PSGR_PORT_A] : psg_reg_data;
+}
+
+void psg_io_write(uint32_t address, uint8_t value) {
+  if (!(address & 2)) {
+    psg_reg_select = value;
+    psg_reg_data = value < 16 ? psg_reg[value] : 0xFF;
+  } else if (psg_reg_select < 16) {
+    psg_reg[psg_reg_select] = value;
+    psg_reg_data = value;
+  }
+}
+
+uint8_t dma_sound_io_read(uint32_t address) { return dma_sound_regs[address & 0x3F]; }
+
+void dma_sound_io_write(uint32_t address, uint8_t value) {
+  dma_sound_regs[address & 0x3F] = value;
+  if (address == 0xFF8901) dma_sound_control = value & 3;
+}
+
+void psg_reset() {
+  memset(psg_reg, 0, 16);
+  psg_reg[PSGR_PORT_A] = 0xFF;
+}
+
+void dma_sound_reset() {
+  memset(dma_sound_regs, 0, sizeof dma_sound_regs);
+  dma_sound_control = 0;
+  dma_sound_regs[0x21] = 0x80;
+}
+
+void dma_sound_fetch() {}
+void dma_sound_vbl() { dma_sound_on_this_screen = dma_sound_control & 1; }

@@ -1,0 +1,3 @@
+#include "settings/optionbox.h"
+
+TOptionBox OptionBox;

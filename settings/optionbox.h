@@ -1,0 +1,17 @@
+// The options dialog as the machine sees it: the machine changes it holds for
+// the next cold reset.
+#ifndef VEMRA_SETTINGS_OPTIONBOX_H
+#define VEMRA_SETTINGS_OPTIONBOX_H
+
+#include "support/easystr.h"
+
+class TOptionBox {
+public:
+  int NewMemConf0 = -1, NewMemConf1 = -1;
+  int NewMonitorSel = -1;
+  EasyStr NewROMFile;
+  void MachineUpdateIfVisible() {}
+};
+extern TOptionBox OptionBox;
+
+#endif

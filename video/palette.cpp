@@ -1,0 +1,3 @@
+#include "video/palette.h"
+
+void palette_convert_all() {}
