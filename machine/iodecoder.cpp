@@ -20,7 +20,7 @@
 
 bool io_word_access = false;
 
-static inline void bus_error(int action, uint32_t address) { exception(BOMBS_BUS_ERROR, action, address); }
+static inline void bus_error(exception_action action, uint32_t address) { exception(BOMBS_BUS_ERROR, action, address); }
 
 static void acia_wait() {
   if (KVLOption.HD6301Emu) {

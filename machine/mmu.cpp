@@ -22,7 +22,9 @@ unsigned make_Mem(int code0, int code1) {
   if (block == nullptr) return 0;
   delete[] Mem;
   Mem = block;
-  mmu_memory_configuration = uint8_t(code1 + 4 * code0);
+  // A missing bank reads as a 128 KB one in the register, as on a 512 KB ST (0x04).
+  auto reg_code = [](int code) { return code == MEMCONF_0 ? 0 : code & 3; };
+  mmu_memory_configuration = uint8_t(reg_code(code1) + 4 * reg_code(code0));
   bank_length[0] = mmu_bank_length[0] = mmu_bank_length_from_config[code0];
   bank_length[1] = mmu_bank_length[1] = mmu_bank_length_from_config[code1];
   mem_len = len;

@@ -11,7 +11,7 @@
 #include "machine/option.h"
 #include "machine/tos.h"
 #include "storage/gemdos.h"
-#include "support/portable.h"
+#include "support/dirsearch.h"
 
 uint32_t os_gemdos_vector = 0;
 uint32_t os_bios_vector = 0;

@@ -26,6 +26,7 @@
 #include "settings/optionbox.h"
 #include "storage/dma.h"
 #include "storage/fdc.h"
+#include "storage/floppy_image.h"
 #include "storage/gemdos.h"
 #include "video/draw.h"
 #include "video/palette.h"

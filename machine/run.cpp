@@ -20,6 +20,7 @@
 #include "machine/sound_regs.h"
 #include "storage/drive.h"
 #include "storage/fdc.h"
+#include "storage/floppy_image.h"
 #include "storage/gemdos.h"
 #include "support/clock.h"
 #include "video/draw.h"

@@ -1,13 +1,15 @@
 #include "storage/fdc.h"
 
+#include "cpu/registers.h"
 #include "machine/agenda.h"
+#include "machine/option.h"
 #include "machine/mfp.h"
 #include "storage/drive.h"
+#include "storage/floppy_image.h"
 #include "storage/floppy_select.h"
 
 TWD1772 WD1772;
 
-uint8_t floppy_mediach[2];
 uint8_t floppy_head_track[2];
 uint8_t floppy_irq_flag = 0;
 uint8_t fdc_spinning_up = 0;
@@ -91,7 +93,8 @@ void agenda_fdc_motor_flag_off(int) {
   SF314[1].Motor(false);
 }
 
-void TWD1772::OnUpdate() {}
+// The sector-level engine needs no update events: the next is a second away.
+void TWD1772::OnUpdate() { update_time = cpu_time_now() + int(CpuNormalHz); }
 
 void TWD1772::Reset(bool) {
   SR = 0x04;

@@ -23,7 +23,6 @@ public:
 };
 extern TWD1772 WD1772;
 
-extern uint8_t floppy_mediach[2];
 extern uint8_t floppy_head_track[2];
 extern uint8_t floppy_irq_flag;
 extern uint8_t fdc_spinning_up;

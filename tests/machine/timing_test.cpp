@@ -1,0 +1,141 @@
+#include <cstdlib>
+
+#include "machine_fixture.h"
+#include "video/shifter.h"
+
+namespace {
+
+int count_events(const screen_event_entry *plan, EVENTPROC which) {
+  int n = 0;
+  for (; plan->event; plan++) n += plan->event == which;
+  return n;
+}
+
+const screen_event_entry *find(const screen_event_entry *plan, EVENTPROC which) {
+  for (; plan->event; plan++) {
+    if (plan->event == which) return plan;
+  }
+  return nullptr;
+}
+
+class TimingTest : public MachineTest {};
+
+TEST_F(TimingTest, FramePlansPerFrequency) {
+  struct Case {
+    int idx, lines, first, line, start_vbl, vbl;
+  };
+  for (const Case &c : {Case{0, 313, 444, 512, 158712, 160256}, Case{1, 263, 444, 508, 132060, 133604},
+                        Case{2, 501, 200, 224, 110680, 112224}}) {
+    const screen_event_entry *plan = event_plan[c.idx];
+    EXPECT_EQ(count_events(plan, event_scanline), c.lines);
+    EXPECT_EQ(plan[0].time, c.first);
+    EXPECT_EQ(plan[1].time - plan[0].time, c.line);
+    EXPECT_EQ(find(plan, event_start_vbl)->time, c.start_vbl);
+    const screen_event_entry *vbl = find(plan, event_vbl_interrupt);
+    EXPECT_EQ(vbl->time, c.vbl);
+    EXPECT_EQ(vbl->time, c.lines * c.line);  // the frame length
+    EXPECT_EQ(vbl[1].event, nullptr);
+    for (const screen_event_entry *e = plan; e[1].event; e++) EXPECT_LE(e->time, e[1].time);
+  }
+  // At 50 Hz the start of the VBL follows the 310th line.
+  const screen_event_entry *start = find(event_plan_50hz, event_start_vbl);
+  EXPECT_EQ(start - event_plan_50hz, 310);
+}
+
+TEST_F(TimingTest, BoostedPlansScaleWithTheClock) {
+  n_cpu_cycles_per_second = 16000000;
+  prepare_cpu_boosted_event_plans();
+  EXPECT_EQ(find(event_plan_boosted_50hz, event_vbl_interrupt)->time, 320512);
+  EXPECT_EQ(scanline_time_in_cpu_cycles[0], 1024);
+  EXPECT_EQ(mfp_timer_prescale[1], 8);
+  EXPECT_EQ(find(event_plan_50hz, event_vbl_interrupt)->time, 160256);
+  n_cpu_cycles_per_second = 8999999;
+  prepare_cpu_boosted_event_plans();
+  EXPECT_EQ(scanline_time_in_cpu_cycles[0], 512);
+}
+
+TEST_F(TimingTest, TimerTiesWinAndBudgetsAreMultiplesOfFour) {
+  init_timings();
+  EXPECT_EQ(cpu_time_now(), 0);
+  // A timer due on the same cycle as the next plan entry is taken first.
+  mfp_timer_enabled[MFP_TIMER_C] = true;
+  mfp_timer_timeout[MFP_TIMER_C] = screen_event_pointer->time;
+  prepare_event_again();
+  EXPECT_EQ(screen_event_vector, event_timer_c_timeout);
+  mfp_timer_enabled[MFP_TIMER_D] = true;
+  mfp_timer_timeout[MFP_TIMER_D] = screen_event_pointer->time;
+  prepare_event_again();
+  EXPECT_EQ(screen_event_vector, event_timer_d_timeout);
+  mfp_timer_timeout[MFP_TIMER_D] = 301;
+  mfp_timer_timeout[MFP_TIMER_C] = 302;
+  prepare_event_again();
+  EXPECT_EQ(screen_event_vector, event_timer_d_timeout);
+  EXPECT_EQ(cpu_timer, 304);
+  EXPECT_EQ(cpu_time_now(), 0);
+  mfp_timer_enabled[MFP_TIMER_C] = mfp_timer_enabled[MFP_TIMER_D] = false;
+}
+
+TEST_F(TimingTest, FloppyUpdateHidesTheIndexPulses) {
+  init_timings();
+  SF314[0].time_of_next_ip = 100;
+  SF314[1].time_of_next_ip = 100;
+  WD1772.update_time = 200;
+  prepare_event_again();
+  EXPECT_EQ(screen_event_vector, event_wd1772);
+  WD1772.update_time = 100000;
+  prepare_event_again();
+  EXPECT_EQ(screen_event_vector, event_driveA_ip);
+  SF314[0].time_of_next_ip = 100000;
+  prepare_event_again();
+  EXPECT_EQ(screen_event_vector, event_driveB_ip);
+}
+
+// Runs the plan's events in order, as the run loop does between instructions.
+void run_events_until(EVENTPROC stop_after) {
+  for (;;) {
+    EVENTPROC e = screen_event_vector;
+    set_now(time_of_next_event);
+    e();
+    prepare_next_event();
+    if (e == stop_after) return;
+  }
+}
+
+TEST_F(TimingTest, ConsecutiveVblsAreAFrameApart) {
+  disable_speed_limiting = true;
+  shifter_freq = 50;
+  mfp_gpip_no_interrupt = 0xF7;
+  init_timings();
+  WD1772.update_time = SF314[0].time_of_next_ip = SF314[1].time_of_next_ip = 0x40000000;
+  run_events_until(event_vbl_interrupt);
+  int first = cpu_time_of_last_vbl;
+  int lines = hbl_count.load();
+  run_events_until(event_vbl_interrupt);
+  EXPECT_EQ(cpu_time_of_last_vbl - first, 160256);
+  EXPECT_EQ(hbl_count.load() - lines, 313);
+
+  // A switch to 60 Hz during a frame takes effect with the next frame.
+  shifter_freq = 60;
+  shifter_freq_idx = 1;
+  run_events_until(event_vbl_interrupt);
+  EXPECT_EQ(cpu_time_of_last_vbl - first, 2 * 160256);
+  run_events_until(event_vbl_interrupt);
+  EXPECT_EQ(cpu_time_of_last_vbl - first, 2 * 160256 + 133604);
+}
+
+TEST_F(TimingTest, EClockOriginIsPulledToNowFromEitherSide) {
+  disable_speed_limiting = true;
+  init_timings();
+  for (int offset : {-900000, 900000}) {
+    screen_event_pointer = const_cast<screen_event_entry *>(find(event_plan_50hz, event_vbl_interrupt));
+    time_of_next_event = screen_event_pointer->time;
+    set_now(time_of_next_event);
+    shifter_cycle_base = cpu_time_now() + offset;
+    int phase = eclock_phase_wait();
+    event_vbl_interrupt();
+    EXPECT_LE(abs(cpu_time_now() - shifter_cycle_base), 160000) << offset;
+    EXPECT_EQ(eclock_phase_wait(), phase);
+  }
+}
+
+}  // namespace
