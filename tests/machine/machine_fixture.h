@@ -43,9 +43,13 @@ protected:
     hbl_count = 0;
     agenda_next_time = -1;
     mfp_reset(true);
+    MC68901.Init();
+    for (int &t : mfp_time_of_start_of_last_interrupt) t = -1000000;
     mfp_init_timers();
     emudetect_reset();
     M68000.interrupts = 0;
+    M68000.last_handler = 0;
+    vbl_pending = hbl_pending = false;
     M68000.SetPC(0xE00000);
     WD1772.update_time = SF314[0].time_of_next_ip = SF314[1].time_of_next_ip = 0x40000000;
     set_now(1000);
