@@ -31,7 +31,7 @@ volatile int runstate = RUNSTATE_STOPPED;
 
 int time_of_next_event = 0;
 EVENTPROC screen_event_vector = nullptr;
-screen_event_entry *screen_event_pointer = nullptr;
+screen_event_entry *screen_event_pointer = event_plan_50hz;
 int cpu_time_of_start_of_event_plan = 0;
 int cpu_time_of_last_vbl = 0;
 int32_t cpu_timer_at_start_of_hbl = 0;

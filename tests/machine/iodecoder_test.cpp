@@ -6,12 +6,9 @@ namespace {
 
 class IoTest : public MachineTest {
 protected:
-  // The number of bus errors an access raises.
   template <class F>
   int bus_errors(F access) {
-    int before = exceptions_raised;
-    access();
-    return exceptions_raised - before;
+    return raises(access);
   }
 };
 

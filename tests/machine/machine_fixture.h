@@ -14,11 +14,29 @@
 #include "machine/mfp.h"
 #include "machine/mmu.h"
 #include "machine/option.h"
+#include "machine/oshooks.h"
 #include "machine/run.h"
+#include "machine/tos.h"
 #include "storage/drive.h"
 #include "storage/fdc.h"
 #include "video/draw.h"
 #include "video/shifter.h"
+
+// 1 when the access raised a bus or address error (the record is in ExceptionObject).
+template <class F>
+int raises(F access) {
+  jmp_buf recovery;
+  jmp_buf *saved = pJmpBuf;
+  volatile int raised = 0;
+  pJmpBuf = &recovery;
+  if (setjmp(recovery)) raised = 1;
+  else access();
+  pJmpBuf = saved;
+  return raised;
+}
+
+// Where interrupt handlers start the CPU: a RAM address no handler uses.
+const uint32_t IDLE_PC = 0x1000;
 
 inline void set_now(int t) {
   cpu_timer = t;
@@ -38,7 +56,6 @@ protected:
     sr = 0x2700;
     ioaccess = 0;
     pJmpBuf = nullptr;
-    exceptions_raised = 0;
     agenda_clear();
     hbl_count = 0;
     agenda_next_time = -1;
@@ -47,10 +64,11 @@ protected:
     for (int &t : mfp_time_of_start_of_last_interrupt) t = -1000000;
     mfp_init_timers();
     emudetect_reset();
-    M68000.interrupts = 0;
-    M68000.last_handler = 0;
     vbl_pending = hbl_pending = false;
-    M68000.SetPC(0xE00000);
+    os_gemdos_vector = os_bios_vector = os_xbios_vector = 0;
+    make_Rom();
+    r[15] = 0x7000;
+    M68000.SetPC(IDLE_PC);
     WD1772.update_time = SF314[0].time_of_next_ip = SF314[1].time_of_next_ip = 0x40000000;
     set_now(1000);
   }

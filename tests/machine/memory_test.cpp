@@ -83,8 +83,8 @@ TEST_F(MemoryTest, ConfusedMappingFollowsTheRomOnly) {
   EXPECT_EQ(mmu_confused_address(0x800), 0x400u);
   EXPECT_EQ(mmu_confused_peek(0x800, false), st_byte(0x400));
   EXPECT_EQ(mmu_confused_address(0x500000), 0xFFFFFFu);
-  EXPECT_EQ(mmu_confused_dpeek(0x500000, true), 0u);
-  EXPECT_EQ(exceptions_raised, 1);
+  EXPECT_EQ(raises([] { mmu_confused_dpeek(0x500000, true); }), 1);
+  EXPECT_EQ(mmu_confused_dpeek(0x500000, false), 0u);
   // Bank 1 lands above bank 0's installed size.
   EXPECT_EQ(mmu_confused_address(0x200800), 0x80400u);
   old_pc = 0xE00200;
@@ -158,7 +158,7 @@ TEST_F(MemoryTest, CartridgeForms) {
   EXPECT_EQ(cart, kept);
   EXPECT_EQ(load_cart(file(image(0x20004, 4, ok)).c_str()), 0);
   EXPECT_EQ(cart_byte(0xFBFFFF), 0x22);
-  M68000.SetPC(0xE00000);
+  M68000.SetPC(IDLE_PC);
   EXPECT_EQ(load_cart(file(image(0x20000, 0, diag)).c_str()), 0);
   EXPECT_EQ(pc, 0xFA0004u);
   remove_cart();

@@ -2,6 +2,9 @@
 
 namespace {
 
+// Distinct, even handler addresses by vector number.
+uint32_t handler(int vector) { return 0x10000u + 2 * uint32_t(vector); }
+
 class MfpTest : public MachineTest {
 protected:
   void enable(int ch) {
@@ -11,7 +14,7 @@ protected:
   bool pending(int ch) { return mfp_reg[mfp_bank_reg(MFPR_IPRA, ch)] & mfp_channel_bit(ch); }
   // Vector table entries pointing at distinct handlers.
   void set_vectors() {
-    for (int v = 24; v < 0x60; v++) host_wr32(Mem_End_minus_4 - uint32_t(v * 4), 0x10000u + uint32_t(v));
+    for (int v = 24; v < 0x60; v++) host_wr32(Mem_End_minus_4 - uint32_t(v * 4), handler(v));
   }
 };
 
@@ -167,19 +170,19 @@ TEST_F(MfpTest, SoftwareEndOfInterruptHoldsLowerChannels) {
     ioaccess = 0;
     mfp_set_pending(MFP_INT_TIMER_A, cpu_time_now() - 100);
     check_for_interrupts_pending();
-    EXPECT_EQ(M68000.last_handler, 0x10000u + 0x40 + MFP_INT_TIMER_A);
+    EXPECT_EQ(pc, handler(0x40 + MFP_INT_TIMER_A));
     EXPECT_EQ((sr >> 8) & 7, 6);
     EXPECT_EQ(mfp_reg[MFPR_ISRA] != 0, software_eoi);
 
     sr = 0x2000;  // the handler lowers the mask: a lower channel now asks
-    M68000.last_handler = 0;
+    M68000.SetPC(IDLE_PC);
     mfp_set_pending(MFP_INT_TIMER_B, cpu_time_now() - 100);
     check_for_interrupts_pending();
-    EXPECT_EQ(M68000.last_handler != 0, !software_eoi) << "software EOI " << software_eoi;
+    EXPECT_EQ(pc != IDLE_PC, !software_eoi) << "software EOI " << software_eoi;
     mfp_write_reg(MFPR_ISRA, 0x00);  // the handler ends the interrupt
     ioaccess = 0;
     check_for_interrupts_pending();
-    EXPECT_EQ(M68000.last_handler, 0x10000u + 0x40 + MFP_INT_TIMER_B);
+    EXPECT_EQ(pc, handler(0x40 + MFP_INT_TIMER_B));
     mfp_reg[MFPR_ISRA] = 0;
   }
 }
@@ -198,26 +201,26 @@ TEST_F(MfpTest, MfpBeforeVblBeforeHbl) {
   sr = 0x2000;
   ioaccess = 0;
   check_for_interrupts_pending();
-  EXPECT_EQ(M68000.last_handler, 0x10000u + 0x40 + MFP_INT_ACIA);
+  EXPECT_EQ(pc, handler(0x40 + MFP_INT_ACIA));
   EXPECT_TRUE(vbl_pending && hbl_pending);
 
   sr = 0x2000;
   check_for_interrupts_pending();
-  EXPECT_EQ(M68000.last_handler, 0x20070u);
+  EXPECT_EQ(pc, 0x20070u);
   EXPECT_EQ((sr >> 8) & 7, 4);
   EXPECT_TRUE(hbl_pending);
 
   sr = 0x2100;
   check_for_interrupts_pending();
-  EXPECT_EQ(M68000.last_handler, 0x20068u);
+  EXPECT_EQ(pc, 0x20068u);
   EXPECT_FALSE(hbl_pending);
 
   hbl_pending = true;  // a line later the HBL is no longer taken
   cpu_timer_at_start_of_hbl = cpu_time_now() - 600;
-  M68000.last_handler = 0;
+  M68000.SetPC(IDLE_PC);
   sr = 0x2000;
   check_for_interrupts_pending();
-  EXPECT_EQ(M68000.last_handler, 0u);
+  EXPECT_EQ(pc, IDLE_PC);
 }
 
 TEST_F(MfpTest, ExactTimingSeesALineChangeFourCyclesLater) {
@@ -230,10 +233,10 @@ TEST_F(MfpTest, ExactTimingSeesALineChangeFourCyclesLater) {
   mfp_gpip_set_bit(MFP_GPIP_FDC_BIT, false);
   EXPECT_TRUE(ioaccess & 0x40);
   check_for_interrupts_pending();
-  EXPECT_EQ(M68000.interrupts, 0);
+  EXPECT_EQ(pc, IDLE_PC);
   set_now(5004);
   check_for_interrupts_pending();
-  EXPECT_EQ(M68000.last_handler, 0x10000u + 0x40 + MFP_INT_FDC);
+  EXPECT_EQ(pc, handler(0x40 + MFP_INT_FDC));
 }
 
 TEST_F(MfpTest, WithoutExactTimingARepeatWithin19CyclesIsDropped) {

@@ -18,8 +18,8 @@ TEST_F(OsHookTest, UnknownVectorsNeverMatch) {
   ioaccess = 0;
   intercept_os();
   EXPECT_EQ(ioaccess & IOACCESS_INTERCEPT_OS, 0u);
-  os_bios_vector = 0xE01000;
-  M68000.SetPC(0xE01000);
+  os_bios_vector = 0x2000;
+  M68000.SetPC(0x2000);
   r[15] = 0x7000;
   poke_w(0x7000, 0x2000);  // called from supervisor mode
   poke_w(0x7006, 1);       // Bconstat
@@ -42,21 +42,24 @@ TEST_F(OsHookTest, ArgumentsOnTheCallersStack) {
 }
 
 TEST_F(OsHookTest, DetectionCallAnswersFromUserMode) {
-  os_xbios_vector = 0xE02000;
-  M68000.SetPC(0xE02000);
+  os_xbios_vector = 0x2000;
+  M68000.SetPC(0x2000);
   r[15] = 0x7000;
   other_sp = 0x6000;
   poke_w(0x7000, 0x0300);
+  poke_l(0x7002, 0x3000);
   poke_w(0x6000, 37);
   r[6] = r[7] = 0x456D753F;
   KVLOption.StealthMode = 1;
   intercept_os();
   EXPECT_EQ(uint32_t(r[6]), 0x456D753Fu);
   KVLOption.StealthMode = 0;
+  sr = 0x2300;
   intercept_os();
   EXPECT_EQ(uint32_t(r[6]), 0x56454D72u);  // "VEMr"
   EXPECT_EQ(uint32_t(r[7]), 0x61456E67u);  // "aEng"
   EXPECT_EQ(uint32_t(r[8]), 0xFFC100u);
+  EXPECT_EQ(pc, 0x3000u);  // returned from the trap at once
 }
 
 TEST_F(OsHookTest, StringsInStMemory) {
