@@ -25,7 +25,11 @@ void psg_io_write(uint32_t address, uint8_t value) {
   }
 }
 
-uint8_t dma_sound_io_read(uint32_t address) { return dma_sound_regs[address & 0x3F]; }
+uint8_t dma_sound_io_read(uint32_t address) {
+  // The Microwire data register has shifted out by the time it is read.
+  if (address == 0xFF8922 || address == 0xFF8923) return 0;
+  return dma_sound_regs[address & 0x3F];
+}
 
 void dma_sound_io_write(uint32_t address, uint8_t value) {
   dma_sound_regs[address & 0x3F] = value;

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "cpu/stmemory.h"
+#include "headless.h"
+#include "machine/oshooks.h"
+
+namespace {
+
+const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+
+class EmuTosBoot : public ::testing::TestWithParam<int> {};
+
+TEST_P(EmuTosBoot, BootsWithNoFloppy) {
+  struct stat st;
+  if (stat(tos_path(), &st) != 0) GTEST_SKIP() << "no TOS image at " << tos_path();
+  HeadlessOptions o;
+  o.tos = tos_path();
+  o.mem_kb = GetParam();
+  std::string error;
+  ASSERT_TRUE(headless_start(o, error)) << error;
+  // Without disks TOS waits out its floppy and hard-disk time-outs before GEMDOS starts.
+  headless_run_frames(25 * 60);
+  EXPECT_EQ(headless_lpeek(0x420), 0x752019F3u);
+  EXPECT_EQ(headless_lpeek(0x43A), 0x237698AAu);
+  EXPECT_EQ(headless_lpeek(0x42E), uint32_t(GetParam()) * 1024);
+  uint32_t sysbase = headless_lpeek(0x4F2);
+  EXPECT_GE(sysbase, 0xE00000u);
+  EXPECT_LT(sysbase, 0xE40000u);
+  EXPECT_NE(os_gemdos_vector, 0u);
+  // _hz_200 advances by 200 per emulated second.
+  uint32_t before = headless_lpeek(0x4BA);
+  uint64_t cycles = headless_emulated_cycles();
+  headless_run_frames(60);
+  double seconds = double(headless_emulated_cycles() - cycles) / 8021030.0;
+  EXPECT_NEAR(double(headless_lpeek(0x4BA) - before), 200.0 * seconds, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, EmuTosBoot, ::testing::Values(1024, 4096));
+
+}  // namespace

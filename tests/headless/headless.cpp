@@ -1,0 +1,148 @@
+#include "headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cpu/dispatch.h"
+#include "cpu/registers.h"
+#include "cpu/stmemory.h"
+#include "machine/agenda.h"
+#include "machine/mmu.h"
+#include "machine/option.h"
+#include "machine/reset.h"
+#include "machine/run.h"
+#include "machine/tos.h"
+#include "support/clock.h"
+#include "video/draw.h"
+
+namespace {
+
+int frames_wanted = 0, frames_done = 0, last_vbl = 0;
+uint64_t cycles_run = 0;
+
+// Counts frame events once a scan line and stops the run after the last one.
+void agenda_headless_frames(int) {
+  if (cpu_time_of_last_vbl != last_vbl) {
+    last_vbl = cpu_time_of_last_vbl;
+    frames_done++;
+  }
+  if (frames_done >= frames_wanted) runstate = RUNSTATE_STOPPING;
+  else agenda_add(agenda_headless_frames, 1, 0);
+}
+
+bool parse_number(const char *text, uint32_t &value) {
+  char *end = nullptr;
+  unsigned long v = strtoul(text, &end, 0);
+  if (end == text || *end) return false;
+  value = uint32_t(v);
+  return true;
+}
+
+}  // namespace
+
+bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &error) {
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    uint32_t n = 0;
+    if (arg == "--tos" && value) {
+      o.tos = value;
+    } else if (arg == "--model" && value) {
+      std::string m = value;
+      if (m == "ste") o.model = STE;
+      else if (m == "stf") o.model = STF;
+      else if (m == "mega") o.model = MEGA_ST4;
+      else return error = "unknown model " + m + " (ste, stf or mega)", false;
+    } else if (arg == "--mem" && value && parse_number(value, n)) {
+      o.mem_kb = int(n);
+    } else if (arg == "--frames" && value && parse_number(value, n)) {
+      o.frames = int(n);
+    } else if (arg == "--peek" && value) {
+      std::string p = value;
+      size_t colon = p.find(':');
+      uint32_t address = 0, length = 0;
+      if (colon == std::string::npos || !parse_number(p.substr(0, colon).c_str(), address) ||
+          !parse_number(p.substr(colon + 1).c_str(), length) || length == 0 || length > 4096)
+        return error = "bad --peek " + p + " (ADDRESS:LENGTH)", false;
+      o.peeks.push_back({address, length});
+    } else {
+      return error = "unknown or incomplete option " + arg, false;
+    }
+    i++;
+  }
+  if (o.tos.empty()) return error = "no TOS image (--tos FILE)", false;
+  return true;
+}
+
+bool headless_start(const HeadlessOptions &o, std::string &error) {
+  int code0, code1;
+  switch (o.mem_kb) {
+    case 512: code0 = MEMCONF_512, code1 = MEMCONF_0; break;
+    case 1024: code0 = MEMCONF_512, code1 = MEMCONF_512; break;
+    case 2048: code0 = MEMCONF_2MB, code1 = MEMCONF_0; break;
+    case 2560: code0 = MEMCONF_2MB, code1 = MEMCONF_512; break;
+    case 4096: code0 = MEMCONF_2MB, code1 = MEMCONF_2MB; break;
+    default: return error = "unsupported memory size " + std::to_string(o.mem_kb) + " KB", false;
+  }
+  if (!make_Rom() || make_Mem(code0, code1) == 0) return error = "Could not allocate enough memory!", false;
+  if (load_TOS(o.tos.c_str())) return error = "cannot load TOS image " + o.tos, false;
+  ROMFile = o.tos.c_str();
+  KVLOption.STType = uint8_t(o.model);
+  disable_speed_limiting = true;
+  cpu_routines_init();
+  SwitchSTType(o.model);
+  prepare_cpu_boosted_event_plans();
+  bad_drawing = 1;
+  power_on();
+  cycles_run = 0;
+  return true;
+}
+
+uint32_t headless_run_frames(int frames) {
+  frames_wanted = frames;
+  frames_done = 0;
+  last_vbl = cpu_time_of_last_vbl;
+  agenda_delete(agenda_headless_frames);
+  agenda_add(agenda_headless_frames, 0, 0);
+  int start = cpu_time_now();
+  uint32_t t0 = timeGetTime();
+  run();
+  cycles_run += uint32_t(cpu_time_now() - start);
+  return timeGetTime() - t0;
+}
+
+uint64_t headless_emulated_cycles() { return cycles_run; }
+
+uint8_t headless_peek(uint32_t address) { return address < mem_len ? ram_peek(address) : 0xFF; }
+
+uint32_t headless_lpeek(uint32_t address) {
+  uint32_t v = 0;
+  for (uint32_t k = 0; k < 4; k++) v = v << 8 | headless_peek(address + k);
+  return v;
+}
+
+std::string headless_peek_line(uint32_t address, uint32_t length) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "0x%06X:", address);
+  std::string line = buf;
+  for (uint32_t k = 0; k < length; k++) {
+    snprintf(buf, sizeof buf, " %02X", headless_peek(address + k));
+    line += buf;
+  }
+  return line;
+}
+
+std::string headless_cpu_state() {
+  char buf[256];
+  std::string s;
+  snprintf(buf, sizeof buf, "PC=%06X SR=%04X USP/SSP(other)=%08X\n", pc, sr, uint32_t(other_sp));
+  s += buf;
+  for (int bank = 0; bank < 2; bank++) {
+    for (int i = 0; i < 8; i++) {
+      snprintf(buf, sizeof buf, "%c%d=%08X%s", bank ? 'A' : 'D', i, uint32_t(r[bank * 8 + i]), i == 7 ? "\n" : " ");
+      s += buf;
+    }
+  }
+  return s;
+}

@@ -1,0 +1,32 @@
+// The machine without a display, for tests and benchmarks: load a TOS, choose the
+// model and memory, power on, run frames unthrottled and look at RAM.
+#ifndef VEMRA_TESTS_HEADLESS_H
+#define VEMRA_TESTS_HEADLESS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HeadlessOptions {
+  std::string tos;
+  int model = 0;        // 0 STE, 1 STF, 2 Mega ST4
+  int mem_kb = 1024;    // 512, 1024, 2048, 2560 or 4096
+  int frames = 250;
+  std::vector<std::pair<uint32_t, uint32_t>> peeks;  // address, length
+};
+
+// Parses the command line; false with a message in error when it is not understood.
+bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &error);
+
+// Sets the machine up and powers it on; false with a message when it cannot.
+bool headless_start(const HeadlessOptions &o, std::string &error);
+// Runs the frames unthrottled; returns the host milliseconds taken.
+uint32_t headless_run_frames(int frames);
+uint64_t headless_emulated_cycles();
+
+uint8_t headless_peek(uint32_t address);
+uint32_t headless_lpeek(uint32_t address);
+std::string headless_peek_line(uint32_t address, uint32_t length);
+std::string headless_cpu_state();
+
+#endif
