@@ -1,0 +1,106 @@
+#include "xtest_display.h"
+
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/clock.h"
+#include "toolkit/qvk.h"
+
+Display* TestDisplay::open() {
+  if (getenv("DISPLAY")) d = XOpenDisplay(nullptr);
+  if (!d) {
+    int fds[2];
+    if (pipe(fds) != 0) return nullptr;
+    pid_t pid = fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", (char*)nullptr);
+      _exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0) return nullptr;
+    xvfb_pid = pid;
+    char buf[32] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    if (n <= 0) {
+      close();
+      return nullptr;
+    }
+    std::string name = ":" + std::string(buf, size_t(n));
+    while (!name.empty() && (name.back() == '\n')) name.pop_back();
+    d = XOpenDisplay(name.c_str());
+  }
+  if (d) {
+    if (!cWinProc) cWinProc = XUniqueContext();
+    if (!cWinThis) cWinThis = XUniqueContext();
+  }
+  return d;
+}
+
+void TestDisplay::close() {
+  if (d) XCloseDisplay(d);
+  d = nullptr;
+  if (xvfb_pid > 0) {
+    kill(xvfb_pid, SIGTERM);
+    waitpid(xvfb_pid, nullptr, 0);
+  }
+  xvfb_pid = 0;
+}
+
+int test_dispatch(XEvent* ev) {
+  Display* d = ev->xany.display;
+  LPWINDOWPROCEDURE proc =
+      reinterpret_cast<LPWINDOWPROCEDURE>(GetProp(d, ev->xany.window, cWinProc));
+  if (!proc) return 0;
+  return proc(reinterpret_cast<void*>(GetProp(d, ev->xany.window, cWinThis)), ev->xany.window, ev);
+}
+
+void TestDisplay::pump(int ms) {
+  XSync(d, False);
+  unsigned int end = timeGetTime() + unsigned(ms);
+  XEvent ev;
+  while (timeGetTime() < end) {
+    int left = int(end - timeGetTime());
+    if (left <= 0) break;
+    if (qvk::wait_for_event(d, &ev, left)) test_dispatch(&ev);
+  }
+}
+
+void TestDisplay::move_to(Window w, int x, int y) {
+  int rx, ry;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(d, -1, rx, ry, 0);
+  XSync(d, False);
+}
+
+void TestDisplay::press(int button) {
+  XTestFakeButtonEvent(d, unsigned(button), True, 0);
+  XSync(d, False);
+}
+
+void TestDisplay::release(int button) {
+  XTestFakeButtonEvent(d, unsigned(button), False, 0);
+  XSync(d, False);
+}
+
+void TestDisplay::click(Window w, int x, int y, int button) {
+  move_to(w, x, y);
+  press(button);
+  release(button);
+}
