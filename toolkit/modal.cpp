@@ -2,7 +2,7 @@
 // withholds input from every window outside the dialog.
 #include <X11/Xatom.h>
 
-#include "support/translation.h"
+#include "support/translate.h"
 #include "toolkit/button.h"
 #include "toolkit/qvk.h"
 

@@ -11,9 +11,16 @@
 namespace {
 
 // Steps run one by one from a toolkit timer, so they act while a modal loop runs.
+// A loop still running two seconds after the last step ends with 999, so a lost
+// click fails the test instead of hanging it.
 std::deque<std::function<void()>> g_steps;
+int g_idle_ticks = 0;
 int step_proc(void*, Window, int) {
-  if (g_steps.empty()) return 1;
+  if (g_steps.empty()) {
+    if (++g_idle_ticks > 33 && qvk::modal_result == 0) qvk::modal_result = 999;
+    return 0;
+  }
+  g_idle_ticks = 0;
   auto f = g_steps.front();
   g_steps.pop_front();
   f();

@@ -13,11 +13,13 @@
 #include "support/clock.h"
 #include "toolkit/qvk.h"
 
+// Each test program gets an X server of its own, so that tests running side by
+// side do not share one pointer; DISPLAY serves only when Xvfb cannot start.
 Display* TestDisplay::open() {
-  if (getenv("DISPLAY")) d = XOpenDisplay(nullptr);
-  if (!d) {
+  {
     int fds[2];
     if (pipe(fds) != 0) return nullptr;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     pid_t pid = fork();
     if (pid == 0) {
       ::close(fds[0]);
@@ -32,7 +34,10 @@ Display* TestDisplay::open() {
       _exit(127);
     }
     ::close(fds[1]);
-    if (pid < 0) return nullptr;
+    if (pid < 0) {
+      ::close(fds[0]);
+      return nullptr;
+    }
     xvfb_pid = pid;
     char buf[32] = {};
     ssize_t n = read(fds[0], buf, sizeof buf - 1);
@@ -45,6 +50,7 @@ Display* TestDisplay::open() {
     while (!name.empty() && (name.back() == '\n')) name.pop_back();
     d = XOpenDisplay(name.c_str());
   }
+  if (!d && getenv("DISPLAY")) d = XOpenDisplay(nullptr);
   if (d) {
     if (!cWinProc) cWinProc = XUniqueContext();
     if (!cWinThis) cWinThis = XUniqueContext();
