@@ -15,8 +15,11 @@
 
 // Each test program gets an X server of its own, so that tests running side by
 // side do not share one pointer; DISPLAY serves only when Xvfb cannot start.
+// Servers started side by side can race for one display number and lose, so
+// a failed start is tried again a few times.
 Display* TestDisplay::open() {
-  {
+  for (int attempt = 0; attempt < 6 && !d; attempt++) {
+    if (attempt) usleep(useconds_t(50000 + (getpid() % 7) * 20000 * attempt));
     int fds[2];
     if (pipe(fds) != 0) return nullptr;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
@@ -44,11 +47,12 @@ Display* TestDisplay::open() {
     ::close(fds[0]);
     if (n <= 0) {
       close();
-      return nullptr;
+      continue;
     }
     std::string name = ":" + std::string(buf, size_t(n));
     while (!name.empty() && (name.back() == '\n')) name.pop_back();
     d = XOpenDisplay(name.c_str());
+    if (!d) close();
   }
   if (!d && getenv("DISPLAY")) d = XOpenDisplay(nullptr);
   if (d) {
