@@ -119,7 +119,7 @@ TEST_F(ModalTest, ModalHookSeesShowAndDestroy) {
   seen.clear();
   qvk::modal_notifyproc = [](int start) { seen.push_back(start); };
   Window dlg = qvk::create_modal_dialog(d, 100, 30, "Hook", false);
-  script({[&] { close_box(dlg); }});
+  script({[] {}, [&] { close_box(dlg); }});
   EXPECT_EQ(qvk::show_modal_dialog(d, dlg, true, 0), 2);
   qvk::destroy_modal_dialog(d, dlg);
   qvk::modal_notifyproc = nullptr;
