@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "dialogs/diskman.h"
+
 _XDisplay *XD = nullptr;
 uint8_t RunWhenStop = 0;
 uint8_t bAppMinimized = 0;
@@ -24,3 +26,5 @@ int Alert(const char *text, const char *title, unsigned) {
   printf("%s: %s\n", title, text);
   return 1;
 }
+
+void GUIDiskErrorEject(int drive) { DiskMan.EjectDisk(drive); }

@@ -24,6 +24,9 @@ void CheckResetDisplay(bool);
 void CheckResetIcon();
 void VemrWinResize(int dx, int dy);
 void change_window_size_for_border_change(int oldborder, int newborder);
+// Ejects a drive's disk through the disk manager after a host file error that reopening the
+// image did not mend.
+void GUIDiskErrorEject(int drive);
 // A message box; with no display only the line on standard output. 1 (OK) then.
 int Alert(const char *text, const char *title, unsigned flags);
 

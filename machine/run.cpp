@@ -92,8 +92,8 @@ void prepare_event_again() {
     t = time_of_next_timer_b;
     routine = event_timer_b;
   }
-  if (t - WD1772.update_time >= 0) {
-    t = WD1772.update_time;
+  if (t - int(WD1772.NextUpdate) >= 0) {
+    t = int(WD1772.NextUpdate);
     routine = event_wd1772;
   } else if (t - int(SF314[0].time_of_next_ip) >= 0) {
     t = int(SF314[0].time_of_next_ip);
@@ -137,7 +137,7 @@ static void latch_frame_timing() {
 }
 
 void init_timings() {
-  WD1772.SR &= 0x7F;
+  WD1772.STR &= 0x7F;
   shifter_first_draw_line = 0;
   shifter_last_draw_line = shifter_y;
   if (!(mfp_gpip_no_interrupt & 0x80)) shifter_freq = 72;

@@ -36,7 +36,9 @@ public:
   uint8_t State = 0;             // 16: DRIVE_MOTOR, DRIVE_READING, DRIVE_WRITING
   uint8_t reserved17 = 0;
   uint16_t Speed = 300;          // 18: revolutions per minute
-  uint32_t reserved20 = 0;
+  uint16_t stopped_position = 0;  // 20: byte under the head when the motor stopped
+  uint8_t stopped_position_known = 0;
+  uint8_t reserved23 = 0;
   uint32_t time_of_next_ip = 0;  // 24: CPU time of the next index pulse
   uint32_t time_of_last_ip = 0;  // 28: CPU time of the last one
 
@@ -46,8 +48,35 @@ public:
     Engine = DRIVE_ENGINE_SECTOR;
   }
   bool Adat() const { return Engine == DRIVE_ENGINE_BIT; }
+  int Track() const;
+  int nSectors() const;
+
+  // The track's byte geometry for its number of sectors.
+  int PostIndexGap() const;
+  int PreDataGap() const;
+  int PostDataGap() const;
+  int PreIndexGap() const;
+  int RecordLength() const;
+  int SectorGap() const { return PostDataGap() + PreDataGap(); }
+  int TrackGap() const { return PreIndexGap() + PostIndexGap(); }
+  int BytePositionOfFirstId() const;
+
+  // The revolution in scan lines, as the sector-level controller reckons.
+  static uint16_t HblsPerRotation();
+  static int HblsAtIndex();
+  static int HblsNextIndex();
+  static int BytesToHbls(int bytes);
+  static int HblsToBytes(int hbls);
+  int HblsPerSector() const;
+
+  int BytePosition();
+  int BytesToID(int sector, int &hbls);  // bytes from the head to a sector's ID field
+  int NextID(int &index, int &hbls);     // the next ID field to pass the head
+  uint32_t CyclesPerByte();
+
   void IndexPulse();
   void Motor(bool on);
+  void Step(bool inwards);
 };
 static_assert(sizeof(TSF314) == 32, "TSF314 is stored as a 32-byte record");
 

@@ -4,5 +4,6 @@
 
 int floppy_current_drive();  // 1 when drive B alone is selected, else 0
 int floppy_current_side();   // 1 when bit 0 is clear
+int floppy_selected_drive(); // 0 when A is selected, else 1 when B is, else -1 (none)
 
 #endif

@@ -69,7 +69,7 @@ protected:
     make_Rom();
     r[15] = 0x7000;
     M68000.SetPC(IDLE_PC);
-    WD1772.update_time = SF314[0].time_of_next_ip = SF314[1].time_of_next_ip = 0x40000000;
+    WD1772.NextUpdate = SF314[0].time_of_next_ip = SF314[1].time_of_next_ip = 0x40000000;
     set_now(1000);
   }
 };

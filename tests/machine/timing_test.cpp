@@ -79,10 +79,10 @@ TEST_F(TimingTest, FloppyUpdateHidesTheIndexPulses) {
   init_timings();
   SF314[0].time_of_next_ip = 100;
   SF314[1].time_of_next_ip = 100;
-  WD1772.update_time = 200;
+  WD1772.NextUpdate = 200;
   prepare_event_again();
   EXPECT_EQ(screen_event_vector, event_wd1772);
-  WD1772.update_time = 100000;
+  WD1772.NextUpdate = 100000;
   prepare_event_again();
   EXPECT_EQ(screen_event_vector, event_driveA_ip);
   SF314[0].time_of_next_ip = 100000;
@@ -106,7 +106,7 @@ TEST_F(TimingTest, ConsecutiveVblsAreAFrameApart) {
   shifter_freq = 50;
   mfp_gpip_no_interrupt = 0xF7;
   init_timings();
-  WD1772.update_time = SF314[0].time_of_next_ip = SF314[1].time_of_next_ip = 0x40000000;
+  WD1772.NextUpdate = SF314[0].time_of_next_ip = SF314[1].time_of_next_ip = 0x40000000;
   run_events_until(event_vbl_interrupt);
   int first = cpu_time_of_last_vbl;
   int lines = hbl_count.load();
