@@ -8,6 +8,7 @@
 #include "cpu/stmemory.h"
 #include "machine/iodecoder.h"
 #include "machine/reset.h"
+#include "support/translate.h"
 #include "video/osd.h"
 
 m68k_exception ExceptionObject;
@@ -134,7 +135,7 @@ void m68k_exception::crash()
 void perform_crash_and_burn()
 {
   reset_st(RESET_NOSTOP | RESET_NOBACKUP);
-  osd_start_scroller("CRASH AND BURN - ST RESET");
+  osd_start_scroller(Translation("CRASH AND BURN - ST RESET").c_str());
 }
 
 void TM68000::Unstop()

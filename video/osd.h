@@ -1,6 +1,8 @@
 // The on-screen display's scrolling message.
 #pragma once
 
-extern char osd_scroller[256];
+#include "support/easystr.h"
+
+extern EasyStr osd_scroller; // text of the current scroller, upper case
 
 void osd_start_scroller(const char* text);
