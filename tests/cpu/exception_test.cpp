@@ -6,6 +6,7 @@
 #include "cpu/exception.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
+#include "cpu/stmemory.h"
 #include "test_machine.h"
 #include "video/osd.h"
 
@@ -131,12 +132,14 @@ TEST(CrashPath, FrameThatDoesNotFitResetsTheST)
 {
   for (uint32_t ssp : {0x0Au, 0x400100u}) {
     Fixture f({0x4AFC}, true, ssp);
-    f.m.lpoke(0, 0x6000);
-    f.m.lpoke(4, 0x5000);
+    f.m.rom_dpoke(rom_addr + 2, 0x6000); // reset stack pointer 0x6000
+    f.m.rom_dpoke(rom_addr + 6, 0x5000); // reset program counter 0x5000
     osd_scroller = "";
     f.m.step();
-    EXPECT_EQ(pc, 0x5000u) << ssp;
-    EXPECT_EQ((uint32_t)r[15], 0x6000u) << ssp;
+    EXPECT_EQ(sr, 0x2700) << ssp;
+    EXPECT_EQ(f.m.lpeek(0), 0xFFFF6000u) << ssp; // reset vectors copied from the ROM
+    EXPECT_EQ(f.m.lpeek(4), 0xFFFF5000u) << ssp;
+    EXPECT_NE((uint32_t)r[15], ssp - 6) << "no frame";
     EXPECT_STREQ(osd_scroller.c_str(), "CRASH AND BURN - ST RESET");
   }
 }

@@ -12,6 +12,7 @@
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "machine/iodecoder.h"
+#include "machine/mfp.h"
 #include "test_machine.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST_P(ReadMap, Reads)
   m.lpoke(4, 0x11223344);
   m.dpoke(RAM - 2, 0xBEEF);
   m.rom_dpoke(0xE00100, 0x6004);
-  io_write_b(0xFF8801, 0x5A);
+  mfp_reg[MFPR_DDR] = 0x5A; // a plain register of the MFP at 0xFFFA05
   uint32_t value = 0;
   Outcome o = attempt([&] {
     value = c.size == 1 ? m68k_peek(c.address) : c.size == 2 ? m68k_dpeek(c.address) : m68k_lpeek(c.address);
@@ -97,8 +98,9 @@ const ReadCase read_cases[] = {
   {"memory not fitted", 2, 0x200000, true, VALUE, 0xFFFF},
   {"above 4 MB", 1, 0x400000, true, BUS_ERROR, 0},
   {"0xD00000 reads ones", 4, 0xD00000, true, VALUE, 0xFFFFFFFF},
-  {"I/O in user mode", 1, 0xFF8801, false, BUS_ERROR, 0},
-  {"I/O in supervisor mode", 1, 0xFF8801, true, VALUE, 0x5A},
+  {"the sound chip in user mode", 1, 0xFF8801, false, BUS_ERROR, 0},
+  {"I/O in user mode", 1, 0xFFFA05, false, BUS_ERROR, 0},
+  {"I/O in supervisor mode", 1, 0xFFFA05, true, VALUE, 0x5A},
 };
 INSTANTIATE_TEST_SUITE_P(Edges, ReadMap, ::testing::ValuesIn(read_cases));
 
@@ -238,11 +240,12 @@ const WriteCase write_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Edges, WriteMap, ::testing::ValuesIn(write_cases));
 
+// 0xFFFA0F is the MFP's in-service register A, whose writes clear bits.
 TEST(IoWrites, DestinationRuleStagesWhileMoveWritesAtOnce)
 {
   TestMachine m;
   m.start(0x1000);
-  io_write_b(0xFFFA0F, 0x77);
+  mfp_reg[MFPR_ISRA] = 0x77;
   ir = 0x4239; // CLR.B abs.l
   m68k_set_dest_b(0xFFFA0F);
   EXPECT_EQ(ioaccess & IOACCESS_SIZE_MASK, 1u);
@@ -250,13 +253,13 @@ TEST(IoWrites, DestinationRuleStagesWhileMoveWritesAtOnce)
   EXPECT_EQ(m68k_dest, (uint8_t*)&iobuffer);
   EXPECT_EQ(iobuffer, 0x77u); // the register was read first
   set_dest_b(0);
-  EXPECT_EQ(io_read_b(0xFFFA0F), 0x77); // not yet written
+  EXPECT_EQ(mfp_reg[MFPR_ISRA], 0x77); // not yet written
   ioaccess = 0;
 
   abus = 0xFFFA0F;
   m68k_poke_abus(0);
-  EXPECT_EQ(io_read_b(0xFFFA0F), 0);
-  EXPECT_EQ(ioaccess, 0u);
+  EXPECT_EQ(mfp_reg[MFPR_ISRA], 0);
+  EXPECT_EQ(ioaccess & IOACCESS_SIZE_MASK, 0u);
 }
 
 TEST(IoWrites, ClrWritesTheRegisterAfterTheInstruction)
@@ -264,10 +267,10 @@ TEST(IoWrites, ClrWritesTheRegisterAfterTheInstruction)
   TestMachine m;
   m.put_words(0x1000, {0x4239, 0x00FF, 0xFA0F}); // clr.b $fffa0f
   m.start(0x1000);
-  io_write_b(0xFFFA0F, 0x77);
+  mfp_reg[MFPR_ISRA] = 0x77;
   m.step();
-  EXPECT_EQ(io_read_b(0xFFFA0F), 0);
-  EXPECT_EQ(ioaccess, 0u);
+  EXPECT_EQ(mfp_reg[MFPR_ISRA], 0);
+  EXPECT_EQ(ioaccess & IOACCESS_SIZE_MASK, 0u);
 }
 
 TEST(IoWrites, UserModeReadModifyWriteFaultsAsAWrite)

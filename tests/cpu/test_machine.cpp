@@ -72,7 +72,7 @@ void TestMachine::start(uint32_t start_pc, bool supervisor, uint32_t ssp, uint32
 
 int TestMachine::step()
 {
-  int32_t before = cpu_cycles;
+  int32_t before = cpu_time_now();
   faulted = false;
   jmp_buf recovery;
   jmp_buf* saved = pJmpBuf;
@@ -86,7 +86,7 @@ int TestMachine::step()
     copy.crash();
   }
   pJmpBuf = saved;
-  return before - cpu_cycles;
+  return cpu_time_now() - before;
 }
 
 int64_t TestMachine::run_until(uint32_t stop_pc, int max_steps)
