@@ -125,9 +125,15 @@ void TM68000::PrefetchSetPC()
   } else if (fetch_region == FETCH_NOT_FITTED) {
     prefetch_buf[0] = prefetch_buf[1] = 0xFFFF;
     lpfetch += 2;
+  } else if (fetch_region == FETCH_BLOCK) {
+    prefetch_buf[0] = block_word(lpfetch);
+    // The word after the last one of a block is not read from the host.
+    prefetch_buf[1] = lpfetch + 2 < lpfetch_bound ? block_word(lpfetch + 2) : 0xFFFF;
+    lpfetch += 2;
+    if (UseSavedIrd)
+      prefetch_buf[0] = SavedIrd;
   } else {
     prefetch_buf[0] = region_word(lpfetch);
-    // The word after the last one of a block is not read from the host.
     prefetch_buf[1] = lpfetch + 2 < lpfetch_bound ? region_word(lpfetch + 2) : 0xFFFF;
     lpfetch += 2;
     if (UseSavedIrd)

@@ -237,6 +237,10 @@ template <int S> void poke_abus(uint32_t v)
       exception(BOMBS_BUS_ERROR, EA_WRITE, a);
     return;
   }
+  if (a < himem && a >= MEM_FIRST_WRITEABLE && a < shifter_draw_pointer) {
+    host_write<S>(Mem_End - S - a, v); // below the video counter: nothing to draw first
+    return;
+  }
   if (uint8_t* p = guarded_target(a, S))
     host_write<S>(p, v);
 }

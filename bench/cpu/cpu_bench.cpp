@@ -12,6 +12,7 @@
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
 #include "test_machine.h"
+#include "video/shifter.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
   for (size_t i = 0; i < program.size(); i++)
     m.poke(0x1000 + (uint32_t)i, program[i]);
   m.start(0x1000);
+  // The screen sits at the top of RAM, as after power-on.
+  xbios2 = shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = 0x400000 - 0x8000;
   cpu_cycles = 0;
   cpu_timer = 0;
 

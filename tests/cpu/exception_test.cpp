@@ -144,13 +144,16 @@ TEST(CrashPath, FrameThatDoesNotFitResetsTheST)
   }
 }
 
-TEST(CrashPath, TrapsStillPushAboveFourMegabytesWhereRamIsNotFitted)
+TEST(CrashPath, TrapsPushWithoutCheckingTheStack)
 {
-  Fixture f({0x4E41}, true, 0x300000); // trap #1, stack in memory not fitted
+  Fixture f({0x4E41}, true, 0x400100); // trap #1 with the stack above 4 MB
+  osd_scroller = "";
   f.m.step();
-  EXPECT_FALSE(f.m.faulted);
-  EXPECT_EQ(pc, f.handler(33));
-  EXPECT_EQ((uint32_t)r[15], 0x300000u - 6);
+  ASSERT_TRUE(f.m.faulted); // the push itself faults ...
+  EXPECT_EQ(f.m.fault.number, 2);
+  EXPECT_EQ(f.m.fault.action, EA_WRITE);
+  EXPECT_EQ(f.m.fault.address, 0x4000FCu);
+  EXPECT_STREQ(osd_scroller.c_str(), "CRASH AND BURN - ST RESET"); // ... and its frame cannot be built
 }
 
 TEST(CrashPath, FaultWhilePushingTheFrameEntersTheHandlerWithA7At0xF000)
