@@ -13,7 +13,10 @@
 #include "machine/reset.h"
 #include "machine/run.h"
 #include "machine/tos.h"
+#include "dialogs/diskman.h"
+#include "storage/floppy_image.h"
 #include "support/clock.h"
+#include "support/paths.h"
 #include "video/draw.h"
 
 namespace {
@@ -58,6 +61,8 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       o.mem_kb = int(n);
     } else if (arg == "--frames" && value && parse_number(value, n)) {
       o.frames = int(n);
+    } else if ((arg == "--disk-a" || arg == "--disk-b") && value) {
+      o.disk[arg == "--disk-b"] = value;
     } else if (arg == "--peek" && value) {
       std::string p = value;
       size_t colon = p.find(':');
@@ -96,7 +101,25 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   bad_drawing = 1;
   power_on();
   cycles_run = 0;
+  for (int d = 0; d < 2; d++) {
+    if (o.disk[d].empty()) continue;
+    const char *name = GetFileNameFromPath(o.disk[d].c_str());
+    if (!DiskMan.InsertDisk(d, name, o.disk[d].c_str()))
+      return error = "cannot insert " + o.disk[d] + " into drive " + char('A' + d), false;
+  }
   return true;
+}
+
+bool headless_eject_disks(std::string &error) {
+  bool ok = true;
+  for (int d = 0; d < 2; d++) {
+    std::string path = FloppyDrive[d].GetDisk().c_str();
+    if (!DiskMan.EjectDisk(d)) {
+      error += "the changes to " + path + " could not be written back\n";
+      ok = false;
+    }
+  }
+  return ok;
 }
 
 uint32_t headless_run_frames(int frames) {

@@ -13,6 +13,7 @@ struct HeadlessOptions {
   int mem_kb = 1024;    // 512, 1024, 2048, 2560 or 4096
   int frames = 250;
   std::vector<std::pair<uint32_t, uint32_t>> peeks;  // address, length
+  std::string disk[2];  // images for drives A and B, inserted after power-on
 };
 
 // Parses the command line; false with a message in error when it is not understood.
@@ -20,6 +21,9 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
 
 // Sets the machine up and powers it on; false with a message when it cannot.
 bool headless_start(const HeadlessOptions &o, std::string &error);
+// Ejects the disks, writing changed images back; false with a message when a write-back
+// failed (the old image is then kept).
+bool headless_eject_disks(std::string &error);
 // Runs the frames unthrottled; returns the host milliseconds taken.
 uint32_t headless_run_frames(int frames);
 uint64_t headless_emulated_cycles();

@@ -10,7 +10,8 @@ int main(int argc, char **argv) {
   std::string error;
   if (!headless_parse(argc, argv, o, error) || !headless_start(o, error)) {
     fprintf(stderr, "st-headless: %s\n", error.c_str());
-    fprintf(stderr, "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] [--peek ADDRESS:LENGTH]...\n");
+    fprintf(stderr, "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
+                    "[--disk-a FILE] [--disk-b FILE] [--peek ADDRESS:LENGTH]...\n");
     return 2;
   }
   uint32_t host_ms = headless_run_frames(o.frames);
@@ -19,5 +20,9 @@ int main(int argc, char **argv) {
   printf("GEMDOS vector %06X, BIOS vector %06X, XBIOS vector %06X\n", os_gemdos_vector, os_bios_vector, os_xbios_vector);
   double emulated = double(headless_emulated_cycles()) / CpuNormalHz;
   printf("emulated %.3f s, host %.3f s\n", emulated, host_ms / 1000.0);
+  if (!headless_eject_disks(error)) {
+    fprintf(stderr, "st-headless: %s", error.c_str());
+    return 1;
+  }
   return 0;
 }

@@ -1,0 +1,161 @@
+// EmuTOS boots from a floppy made by the blank-disk code, runs the AUTO folder's program
+// from it, and the file that program writes through GEMDOS is in the image after ejection.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "disk_fixtures.h"
+#include "fat12.h"
+#include "headless.h"
+#include "cpu/stmemory.h"
+#include "storage/blank_disk.h"
+#include "storage/floppy_image.h"
+#include "support/configstorefile.h"
+
+namespace {
+
+const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+
+// A disk made by the blank-disk code with one program in its AUTO folder.
+Bytes boot_disk(const ScratchFolder &dir, const char *program = AUTORUN_PRG) {
+  std::string blank = dir / "blank.st";
+  remove(blank.c_str());
+  EXPECT_EQ(floppy_create_blank_image(blank.c_str(), 1440, 9, 2), 1);
+  Bytes img = read_file(blank);
+  Fat12(img).add_file_in_folder("AUTO       ", "AUTORUN PRG", read_file(program));
+  return img;
+}
+
+// The two characters after the mark a program leaves in RAM, empty while it is not there.
+std::string find_mark(const std::string &mark) {
+  const uint32_t n = uint32_t(mark.size());
+  for (uint32_t a = 0x800; a + n + 2 < mem_len; a++) {
+    uint32_t k = 0;
+    while (k < n && headless_peek(a + k) == uint8_t(mark[k])) k++;
+    if (k == n) return {char(headless_peek(a + n)), char(headless_peek(a + n + 1))};
+  }
+  return "";
+}
+
+class FloppyBootTest : public ::testing::Test {
+protected:
+  ScratchFolder dir;
+  void SetUp() override {
+    struct stat st;
+    if (stat(tos_path(), &st) != 0) GTEST_SKIP() << "no TOS image at " << tos_path();
+  }
+  // Boots with the image in drive A until the program's mark shows, then ejects.
+  std::string boot(const std::string &image, const std::string &mark_text = "VEMRA AUTO RAN ") {
+    HeadlessOptions o;
+    o.tos = tos_path();
+    o.disk[0] = image;
+    std::string error;
+    EXPECT_TRUE(headless_start(o, error)) << error;
+    std::string mark;
+    for (int frames = 0; frames < 1500 && mark.empty(); frames += 50) {
+      headless_run_frames(50);
+      mark = find_mark(mark_text);
+    }
+    EXPECT_TRUE(headless_eject_disks(error)) << error;
+    return mark;
+  }
+  // The file the program wrote, read from the raw sectors of an image.
+  static std::string file_on_sectors(Bytes img) {
+    Bytes data;
+    if (!Fat12(img).read_root_file("VEMRA   DAT", &data)) return "";
+    return std::string(data.begin(), data.end());
+  }
+  std::string file_on(const std::string &image) { return file_on_sectors(read_file(image)); }
+};
+
+TEST_F(FloppyBootTest, RawImageBootsAndKeepsWhatTheProgramWrote) {
+  std::string image = dir / "boot.st";
+  write_file(image, boot_disk(dir));
+  EXPECT_EQ(boot(image), "1W");
+  EXPECT_EQ(file_on(image), "1") << "written back at ejection";
+  // Inserted again, the program reads its file back through GEMDOS.
+  EXPECT_EQ(boot(image), "2W");
+  EXPECT_EQ(file_on(image), "2");
+}
+
+}  // namespace
+
+TEST_F(FloppyBootTest, MsaDimAndZippedImagesBootTheSameWay) {
+  Bytes raw = boot_disk(dir);
+
+  std::string msa = dir / "boot.msa";
+  write_file(msa, msa_image(raw, 9, 2, 0, 79));
+  EXPECT_EQ(boot(msa), "1W");
+  TFloppyImage &B = FloppyDrive[1];
+  ASSERT_EQ(B.SetDisk(msa.c_str()), 0) << "the MSA file written back is whole";
+  EXPECT_EQ(file_on_sectors(read_file(B.MSATempFile.c_str())), "1");
+  B.RemoveDisk(true);
+
+  std::string dim = dir / "boot.dim";
+  Bytes d(32, 0);
+  d[0] = d[1] = 0x42;
+  d.insert(d.end(), raw.begin(), raw.end());
+  write_file(dim, d);
+  EXPECT_EQ(boot(dim), "1W");
+  Bytes after = read_file(dim);
+  EXPECT_EQ(Bytes(after.begin(), after.begin() + 32), Bytes(d.begin(), d.begin() + 32));
+  EXPECT_EQ(file_on_sectors(Bytes(after.begin() + 32, after.end())), "1");
+
+  // A disk from an archive is read-only: the program runs, its write is refused, and the
+  // archive stays as it was.
+  std::string zip = dir / "boot.zip";
+  write_zip(zip, {{"readme.txt", Bytes(10, 'r')}, {"BOOT.ST", raw}});
+  Bytes archive = read_file(zip);
+  EXPECT_EQ(boot(zip), "1-");
+  EXPECT_EQ(read_file(zip), archive);
+  EXPECT_EQ(dir.count("ZIP"), 0);
+  EXPECT_EQ(dir.count("MSA"), 0);
+}
+
+TEST_F(FloppyBootTest, TosFormatsATrackThroughTheFormatFile) {
+  Bytes raw = boot_disk(dir, AUTOFMT_PRG);
+  const size_t track79_side1 = (79 * 2 + 1) * 9 * 512;
+  for (size_t i = 0; i < 9 * 512; i++) raw[track79_side1 + i] = uint8_t(i);
+  std::string image = dir / "format.st";
+  write_file(image, raw);
+  EXPECT_EQ(boot(image, "VEMRA FORMAT "), std::string("Y") + char(0));
+  Bytes after = read_file(image);
+  ASSERT_EQ(after.size(), raw.size());
+  for (size_t i = 0; i < 9 * 512; i++) ASSERT_EQ(after[track79_side1 + i], 0xE5) << i;
+  EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + long(track79_side1), after.begin()));
+  EXPECT_EQ(GetCSFInt("BPB", "Sectors", 0, (image + ".vemrabpb").c_str()), 1440);
+  EXPECT_EQ(dir.count("FMT"), 0);
+}
+
+// The driver's exit status, run with an argument vector and its output dropped.
+int run_driver(std::vector<std::string> args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    freopen("/dev/null", "w", stdout);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FloppyBootTest, HeadlessDriverWritesTheDisksBackWhenItEnds) {
+  std::string image = dir / "cli.st";
+  write_file(image, boot_disk(dir));
+  std::string empty = dir / "b.st";
+  write_file(empty, read_file(dir / "blank.st"));
+  EXPECT_EQ(run_driver({ST_HEADLESS, "--tos", tos_path(), "--frames", "700", "--disk-a", image,
+                        "--disk-b", empty}),
+            0);
+  EXPECT_EQ(file_on(image), "1");
+  EXPECT_EQ(run_driver({ST_HEADLESS, "--tos", tos_path(), "--frames", "1", "--disk-a",
+                        dir / "none.st"}),
+            2)
+      << "a disk that cannot be inserted stops the driver";
+}

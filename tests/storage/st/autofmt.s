@@ -1,0 +1,54 @@
+| AUTOFMT.PRG: formats track 79, side 1 of drive A through XBIOS Flopfmt (nine sectors,
+| filled with 0xE5E5) and stays resident with the mark "VEMRA FORMAT " followed by 'Y'
+| when Flopfmt gave 0, else 'N'. Like AUTORUN.PRG it stores the mark one byte up.
+
+        .text
+header: .word   0x601a
+        .long   text_end - text_start
+        .long   0
+        .long   bss_size
+        .long   0, 0, 0
+        .word   0
+
+        .set    bss_size, 16 + 10240
+        .set    mark, 0
+        .set    track, 16
+
+text_start:
+        lea     text_end(%pc), %a4
+        move.w  #0xe5e5, -(%sp)           | virgin
+        move.l  #0x87654321, -(%sp)       | magic
+        move.w  #1, -(%sp)                | interleave
+        move.w  #1, -(%sp)                | side
+        move.w  #79, -(%sp)               | track
+        move.w  #9, -(%sp)                | sectors per track
+        clr.w   -(%sp)                    | drive A
+        clr.l   -(%sp)                    | filler
+        pea     track(%a4)                | track buffer
+        move.w  #10, -(%sp)               | Flopfmt
+        trap    #14
+        lea     26(%sp), %sp
+        moveq   #'N', %d5
+        tst.l   %d0
+        bne.s   marked
+        moveq   #'Y', %d5
+marked:
+        lea     coded(%pc), %a0
+        lea     mark(%a4), %a1
+        moveq   #12, %d0                  | 13 characters
+decode: move.b  (%a0)+, %d1
+        subq.b  #1, %d1
+        move.b  %d1, (%a1)+
+        dbra    %d0, decode
+        move.b  %d5, (%a1)+
+        clr.b   (%a1)
+        clr.w   -(%sp)
+        move.l  #0x100 + text_end - text_start + 16, -(%sp)
+        move.w  #0x31, -(%sp)             | Ptermres: the mark stays, the track buffer goes
+        trap    #1
+
+coded:  .byte   'V'+1, 'E'+1, 'M'+1, 'R'+1, 'A'+1, ' '+1, 'F'+1, 'O'+1, 'R'+1, 'M'+1
+        .byte   'A'+1, 'T'+1, ' '+1
+        .even
+text_end:
+        .long   0
