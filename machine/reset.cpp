@@ -28,6 +28,7 @@
 #include "storage/fdc.h"
 #include "storage/floppy_image.h"
 #include "storage/gemdos.h"
+#include "support/translate.h"
 #include "video/draw.h"
 #include "video/palette.h"
 #include "video/shifter.h"
@@ -217,9 +218,9 @@ void GUIColdResetChangeSettings() {
   }
   if (OptionBox.NewROMFile.NotEmpty()) {
     if (load_TOS(OptionBox.NewROMFile.c_str())) {
-      EasyStr text = EasyStr("The selected TOS file ") + OptionBox.NewROMFile +
-                     " is not in the correct format or may be corrupt.";
-      Alert(text.c_str(), "Cannot Load TOS", 48);
+      EasyStr text = Translation("The selected TOS file") + " " + OptionBox.NewROMFile + " " +
+                     Translation("is not in the correct format or may be corrupt.");
+      Alert(text.c_str(), Translation("Cannot Load TOS").c_str(), 48);
     } else {
       ROMFile = OptionBox.NewROMFile;
     }
