@@ -9,6 +9,12 @@ uint8_t RunWhenStop = 0;
 uint8_t bAppMinimized = 0;
 int fast_forward = 0, slow_motion = 0;
 bool FSDoVsync = false;
+unsigned long VemrWin = 0;
+_XGC *DispGC = nullptr;
+unsigned long BkCol = 0, BlackCol = 0, WhiteCol = 0, BorderLightCol = 0, BorderDarkCol = 0;
+unsigned long EmptyCursor = 0;
+uint8_t flashlight_flag = 0;
+int window_mouse_centre_x = 164, window_mouse_centre_y = 124;
 
 int PeekEvent() { return 2; }
 void GUIRunStart() {}
@@ -26,5 +32,12 @@ int Alert(const char *text, const char *title, unsigned) {
   printf("%s: %s\n", title, text);
   return 1;
 }
+
+int MessageBox(unsigned long, const char *text, const char *title, unsigned) {
+  printf("%s: %s\n", title, text);
+  return 1;
+}
+
+int VemrWinProc(void *, unsigned long, union _XEvent *) { return 0; }
 
 void GUIDiskErrorEject(int drive) { DiskMan.EjectDisk(drive); }

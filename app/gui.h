@@ -12,6 +12,19 @@ extern uint8_t bAppMinimized;
 extern int fast_forward, slow_motion;
 extern bool FSDoVsync;
 
+// The main window (0 before it exists), its graphics context and the user interface's
+// colours; the invisible pointer; the flashlight palette shown instead of the ST's.
+extern unsigned long VemrWin;
+struct _XGC;
+extern _XGC *DispGC;
+extern unsigned long BkCol, BlackCol, WhiteCol, BorderLightCol, BorderDarkCol;
+extern unsigned long EmptyCursor;
+extern uint8_t flashlight_flag;
+// Centre of the captured pointer, in the main or the full-screen window.
+extern int window_mouse_centre_x, window_mouse_centre_y;
+// The main window's event procedure.
+int VemrWinProc(void *object, unsigned long window, union _XEvent *event);
+
 // Runs due toolkit timers and handles at most one pending X event; 2 when none was pending.
 int PeekEvent();
 void GUIRunStart();
@@ -29,5 +42,8 @@ void change_window_size_for_border_change(int oldborder, int newborder);
 void GUIDiskErrorEject(int drive);
 // A message box; with no display only the line on standard output. 1 (OK) then.
 int Alert(const char *text, const char *title, unsigned flags);
+// A modal message box with Windows-style flags; with no display only the line on standard
+// output. 1 (OK) then.
+int MessageBox(unsigned long owner, const char *text, const char *title, unsigned flags);
 
 #endif

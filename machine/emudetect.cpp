@@ -5,6 +5,8 @@
 bool emudetect_called = false;
 int extended_monitor = 0;
 int em_width = 0, em_height = 0, em_planes = 0;
+uint8_t emudetect_falcon_mode = 0, emudetect_falcon_mode_size = 1, emudetect_falcon_extra_height = 0;
+uint8_t emudetect_overscans_fixed = 0;
 uint32_t line_a_base = 0;
 int aes_calls_since_reset = 0;
 

@@ -9,6 +9,10 @@
 extern bool emudetect_called;
 extern int extended_monitor;
 extern int em_width, em_height, em_planes;
+// The extended palette mode (0 off, 1 one byte a pixel, 2 one 16-bit word a pixel), its
+// horizontal size 1 or 2 and its extra lines; overscans declared fixed by the program.
+extern uint8_t emudetect_falcon_mode, emudetect_falcon_mode_size, emudetect_falcon_extra_height;
+extern uint8_t emudetect_overscans_fixed;
 extern uint32_t line_a_base;
 extern int aes_calls_since_reset;
 

@@ -23,6 +23,7 @@
 #include "storage/floppy_image.h"
 #include "storage/gemdos.h"
 #include "support/clock.h"
+#include "video/display.h"
 #include "video/draw.h"
 #include "video/palette.h"
 #include "video/shifter.h"
@@ -152,7 +153,7 @@ void init_timings() {
   cpu_timer = time_of_next_event;
   cpu_time_of_last_vbl = 0;
   time_of_next_timer_b = 160000;
-  scan_y = -shifter_lines_above_screen(shifter_freq);
+  scan_y = -scanlines_above_screen[freq_index(shifter_freq)];
   time_of_last_hbl_interrupt = time_of_last_vbl_interrupt = 0;
   shifter_cycle_base = 0;
   if ((ram_lpeek(0x70) & 0xFFFFFF) == pc) {
@@ -169,6 +170,11 @@ void init_timings() {
   overscan_add_extra = 0;
   scanline_drawn_so_far = 0;
   cpu_timer_at_start_of_hbl = screen_event_pointer->time - scanline_time_in_cpu_cycles_at_start_of_vbl;
+  for (int i = 0; i < 32; i++) {
+    shifter_freq_change[i] = uint8_t(shifter_freq);
+    shifter_freq_change_time[i] = 0;
+  }
+  shifter_freq_change_idx = 0;
   dma_sound_on_this_screen = false;
   hbl_count = 0;
 }
@@ -212,7 +218,7 @@ void event_scanline() {
   Shifter.CheckVerticalOverscan();
 
   if (freq_change_this_scanline) {
-    if (time_of_next_event - Shifter.LastFreqChangeTime > 16 && time_of_next_event - Shifter.LastShiftModeChangeTime > 16)
+    if (time_of_next_event - shifter_freq_change_time[shifter_freq_change_idx] > 16 && time_of_next_event - shifter_shift_mode_change_time[shifter_shift_mode_change_idx] > 16)
       freq_change_this_scanline = false;
     if (draw_line_off) {
       palette_convert_all();
@@ -393,7 +399,7 @@ void event_vbl_interrupt() {
   int limit = 28 + (KVLOption.HD6301Emu ? M68000.EClockWait[ECLOCK_VBL] : 0);
   if (cpu_time_now() - time_of_last_vbl_interrupt >= limit) vbl_pending = true;
 
-  scan_y = -shifter_lines_above_screen(shifter_freq);
+  scan_y = -scanlines_above_screen[freq_index(shifter_freq)];
 
   for (int d = 0; d < 2; d++) {
     if (floppy_mediach[d]) floppy_mediach[d]--;
@@ -451,12 +457,12 @@ void event_vbl_interrupt() {
   shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = xbios2;
 
   if (mfp_gpip_no_interrupt & 0x80) {
-    if (screen_res <= 1 && (Shifter.m_ShiftMode & 2) && cpu_time_now() - Shifter.LastShiftModeChangeTime > 512) {
+    if (screen_res <= 1 && (Shifter.shift_mode & 2) && cpu_time_now() - shifter_shift_mode_change_time[shifter_shift_mode_change_idx] > 512) {
       screen_res = 2;
       shifter_freq = 72;
       shifter_freq_idx = 2;
       init_screen();
-    } else if (screen_res == 2 && !(Shifter.m_ShiftMode & 2)) {
+    } else if (screen_res == 2 && !(Shifter.shift_mode & 2)) {
       screen_res = 0;
       shifter_freq = 50;
       shifter_freq_idx = 0;

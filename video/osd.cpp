@@ -2,4 +2,12 @@
 
 EasyStr osd_scroller;
 
-void osd_start_scroller(const char* text) { osd_scroller = EasyStr(text).UpperCase(); }
+void osd_start_scroller(const char *text) { osd_scroller = EasyStr(text).UpperCase(); }
+
+void osd_routines_init() {}
+void osd_draw_begin() {}
+void osd_draw_end() {}
+void osd_draw() {}
+void osd_init_draw_static() {}
+void osd_draw_reset_info(int, int, int, int) {}
+void osd_free_logo() {}

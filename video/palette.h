@@ -1,7 +1,35 @@
-// Colour tables: the ST palette in host pixel values.
+// Colour tables: every 12-bit ST colour as a host pixel value, the 16 host values of the
+// current ST palette that the line drawers read, and the private colormap of 8-bit displays.
 #ifndef VEMRA_VIDEO_PALETTE_H
 #define VEMRA_VIDEO_PALETTE_H
 
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+extern uint32_t palette_table[4096];  // host pixel value of each 12-bit ST colour
+extern uint32_t *PCpal;               // host value of each ST palette entry (drawers.h: pal)
+extern int brightness, contrast;      // -128 ... 128
+extern uint8_t rgb555;                // 2-byte pixels: 1 for 5-5-5, 0 for 5-6-5
+extern int rgb32_bluestart_bit;       // 0, or 8 when 4-byte pixels hold blue in bits 8-15
+
+// 8-bit displays: colour held by each colormap entry (0xRRGGBB, -1 reserved for the
+// user interface), the X colour records, and the half that the frame being drawn fills.
+extern int32_t logpal[257];
+extern XColor new_pal[257];
+extern int palhalf, palnum;
+extern uint8_t palette_changed;
+extern Colormap colormap;
+
+void make_palette_table(int brightness, int contrast);
+void palette_convert(int index);
 void palette_convert_all();
+void palette_copy();
+uint16_t palette_add_entry(uint32_t rgb);
+void palette_flip();
+void palette_prepare(bool);
+void palette_remove();
+uint32_t colour_convert(int r, int g, int b);
+void draw_init_resdependent();
 
 #endif

@@ -18,6 +18,7 @@
 #include "support/clock.h"
 #include "support/paths.h"
 #include "video/draw.h"
+#include "video/shifter.h"
 
 namespace {
 

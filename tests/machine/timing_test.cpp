@@ -114,13 +114,14 @@ TEST_F(TimingTest, ConsecutiveVblsAreAFrameApart) {
   EXPECT_EQ(cpu_time_of_last_vbl - first, 160256);
   EXPECT_EQ(hbl_count.load() - lines, 313);
 
-  // A switch to 60 Hz during a frame takes effect with the next frame.
+  // A switch to 60 Hz during a frame takes effect with the next frame; meanwhile every further
+  // line of the 50 Hz frame runs 508 cycles and brings its VBL 4 cycles earlier.
   shifter_freq = 60;
   shifter_freq_idx = 1;
   run_events_until(event_vbl_interrupt);
-  EXPECT_EQ(cpu_time_of_last_vbl - first, 2 * 160256);
+  EXPECT_EQ(cpu_time_of_last_vbl - first, 2 * 160256 - 312 * 4);
   run_events_until(event_vbl_interrupt);
-  EXPECT_EQ(cpu_time_of_last_vbl - first, 2 * 160256 + 133604);
+  EXPECT_EQ(cpu_time_of_last_vbl - first, 2 * 160256 - 312 * 4 + 133604);
 }
 
 TEST_F(TimingTest, EClockOriginIsPulledToNowFromEitherSide) {

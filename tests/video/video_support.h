@@ -1,0 +1,41 @@
+// Helpers of the video tests: a small ST RAM block and a time base set by line cycle.
+#ifndef VEMRA_TESTS_VIDEO_SUPPORT_H
+#define VEMRA_TESTS_VIDEO_SUPPORT_H
+
+#include <csetjmp>
+#include <cstdint>
+
+#include "cpu/exception.h"
+
+namespace vtest {
+
+// Gives the emulated machine `bytes` of RAM, all zero, with the 320 bytes of 0xFF above its
+// top.
+void make_ram(uint32_t bytes);
+void ram_poke(uint32_t address, uint8_t value);
+uint8_t ram_peek(uint32_t address);
+void ram_dpoke(uint32_t address, uint16_t value);
+
+// Sets the time base so that the current line started at absolute time line_start and the
+// current line cycle is cycle.
+void set_line_cycle(int32_t line_start, int cycle);
+
+// 1 when the access raised a 68000 exception (the record is in ExceptionObject).
+template <class F>
+int raises(F access) {
+  jmp_buf recovery;
+  jmp_buf *saved = pJmpBuf;
+  volatile int raised = 0;
+  pJmpBuf = &recovery;
+  if (setjmp(recovery)) {
+    raised = 1;
+  } else {
+    access();
+  }
+  pJmpBuf = saved;
+  return raised;
+}
+
+}  // namespace vtest
+
+#endif
