@@ -182,7 +182,7 @@ void TShifter::Render(int cycle, int code) {
       shifter_draw_pointer += uint32_t(8 * (fine / 16));
       fine &= 15;
     }
-    draw_scanline(left, picture, right, fine);
+    if (left || picture || right) draw_scanline(left, picture, right, fine);
   }
 
   shifter_draw_pointer = counter;
