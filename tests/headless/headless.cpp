@@ -17,6 +17,8 @@
 #include "storage/floppy_image.h"
 #include "support/clock.h"
 #include "support/paths.h"
+#include "machine/mfp.h"
+#include "video/display.h"
 #include "video/draw.h"
 #include "video/shifter.h"
 
@@ -62,6 +64,16 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       o.mem_kb = int(n);
     } else if (arg == "--frames" && value && parse_number(value, n)) {
       o.frames = int(n);
+    } else if (arg == "--mono") {
+      o.mono = true;
+      continue;
+    } else if (arg == "--borders") {
+      o.borders = 1;
+      o.draw = true;
+      continue;
+    } else if (arg == "--screenshot" && value) {
+      o.screenshot = value;
+      o.draw = true;
     } else if ((arg == "--disk-a" || arg == "--disk-b") && value) {
       o.disk[arg == "--disk-b"] = value;
     } else if (arg == "--peek" && value) {
@@ -99,7 +111,20 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   cpu_routines_init();
   SwitchSTType(o.model);
   prepare_cpu_boosted_event_plans();
+  if (o.mono) {
+    mfp_gpip_no_interrupt &= 0x7F;
+  } else {
+    mfp_gpip_no_interrupt |= 0x80;
+  }
   bad_drawing = 1;
+  if (o.draw || !o.screenshot.empty()) {
+    // No display is open: the back-end gives an image in memory.
+    Disp.SetMethods(DISP_METHOD_X, 0);
+    if (!Disp.Init()) return error = "no host image for the picture", false;
+    border = uint8_t(o.borders ? 1 : 0);
+    frameskip = 1;
+    bad_drawing = 0;
+  }
   power_on();
   cycles_run = 0;
   for (int d = 0; d < 2; d++) {
@@ -121,6 +146,12 @@ bool headless_eject_disks(std::string &error) {
     }
   }
   return ok;
+}
+
+bool headless_save_screenshot(const std::string &path, std::string &error) {
+  Disp.ScreenShotNextFile = path.c_str();
+  if (Disp.SaveScreenShot() != 0) return error = "could not save the screenshot " + path, false;
+  return true;
 }
 
 uint32_t headless_run_frames(int frames) {

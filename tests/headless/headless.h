@@ -14,6 +14,10 @@ struct HeadlessOptions {
   int frames = 250;
   std::vector<std::pair<uint32_t, uint32_t>> peeks;  // address, length
   std::string disk[2];  // images for drives A and B, inserted after power-on
+  bool mono = false;    // monochrome monitor (high resolution) instead of colour
+  bool draw = false;    // convert every line into the host image in memory
+  int borders = 0;      // 0 borders hidden, 1 shown
+  std::string screenshot;  // BMP file for the last frame (implies draw)
 };
 
 // Parses the command line; false with a message in error when it is not understood.
@@ -24,6 +28,9 @@ bool headless_start(const HeadlessOptions &o, std::string &error);
 // Ejects the disks, writing changed images back; false with a message when a write-back
 // failed (the old image is then kept).
 bool headless_eject_disks(std::string &error);
+// Saves the last frame drawn as a BMP file that must not exist yet; false with a message when
+// it could not be saved.
+bool headless_save_screenshot(const std::string &path, std::string &error);
 // Runs the frames unthrottled; returns the host milliseconds taken.
 uint32_t headless_run_frames(int frames);
 uint64_t headless_emulated_cycles();

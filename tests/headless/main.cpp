@@ -11,18 +11,24 @@ int main(int argc, char **argv) {
   if (!headless_parse(argc, argv, o, error) || !headless_start(o, error)) {
     fprintf(stderr, "st-headless: %s\n", error.c_str());
     fprintf(stderr, "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
-                    "[--disk-a FILE] [--disk-b FILE] [--peek ADDRESS:LENGTH]...\n");
+                    "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--screenshot FILE.bmp] "
+                    "[--peek ADDRESS:LENGTH]...\n");
     return 2;
   }
   uint32_t host_ms = headless_run_frames(o.frames);
   printf("%s", headless_cpu_state().c_str());
   for (auto &p : o.peeks) printf("%s\n", headless_peek_line(p.first, p.second).c_str());
   printf("GEMDOS vector %06X, BIOS vector %06X, XBIOS vector %06X\n", os_gemdos_vector, os_bios_vector, os_xbios_vector);
+  int result = 0;
+  if (!o.screenshot.empty() && !headless_save_screenshot(o.screenshot, error)) {
+    fprintf(stderr, "st-headless: %s\n", error.c_str());
+    result = 1;
+  }
   double emulated = double(headless_emulated_cycles()) / CpuNormalHz;
   printf("emulated %.3f s, host %.3f s\n", emulated, host_ms / 1000.0);
   if (!headless_eject_disks(error)) {
     fprintf(stderr, "st-headless: %s", error.c_str());
     return 1;
   }
-  return 0;
+  return result;
 }
