@@ -1,30 +1,52 @@
 #include "dialogs/diskman.h"
 
-#include <cstdio>
-
+#include "app/gui.h"
 #include "storage/blank_disk.h"
+#include "storage/fdc.h"
 #include "storage/floppy_image.h"
+#include "support/translate.h"
 
 TDiskManager DiskMan;
 
 namespace {
 
+// Words SetDisk's result for the user; every piece is translated on its own.
 void report_insert_error(int code, const EasyStr &path) {
-  const char *title = code == FIMAGE_CORRUPTZIP ? "Archive Error" : "Disk Image Error";
-  EasyStr text = path;
+  EasyStr text = path, title = Translation("Disk Image Error");
   switch (code) {
-    case FIMAGE_WRONGFORMAT: text += ": image not recognised!"; break;
-    case FIMAGE_CANTOPEN: text += " cannot be opened."; break;
-    case FIMAGE_FILEDOESNTEXIST: text += " doesn't exist!"; break;
-    case FIMAGE_NODISKSINZIP: return;
-    case FIMAGE_CORRUPTZIP: text += " does not contain any files, it may be corrupt!"; break;
-    case FIMAGE_DIMNOMAGIC: text += " is not in the correct format, it may be corrupt!"; break;
-    case FIMAGE_DIMTYPENOTSUPPORTED:
-      text += " is in a version of the DIM format that Vemra currently doesn't support.";
+    case FIMAGE_WRONGFORMAT: text = text + ": " + Translation("image not recognised!"); break;
+    case FIMAGE_CANTOPEN: text = text + " " + Translation("cannot be opened."); break;
+    case FIMAGE_FILEDOESNTEXIST: text = text + " " + Translation("doesn't exist!"); break;
+    case FIMAGE_CORRUPTZIP:
+      title = Translation("Archive Error");
+      text = text + " " + Translation("does not contain any files, it may be corrupt!");
       break;
-    default: return;
+    case FIMAGE_DIMNOMAGIC:
+      text = text + " " + Translation("is not in the correct format, it may be corrupt!") +
+             "\r\n\r\n" +
+             Translation("This image has the extension DIM, unfortunately many different disk "
+                         "imaging programs use that extension for different disk image "
+                         "formats.") +
+             " " +
+             Translation("Sometimes DIM images are actually ST images with the incorrect "
+                         "extension.") +
+             " " +
+             Translation("You may find you can use this image by changing the extension to .st.") +
+             "\r\n" +
+             Translation("WARNING: Backup the disk image before you change the extension, "
+                         "inserting an image with the wrong extension could corrupt it.");
+      break;
+    case FIMAGE_DIMTYPENOTSUPPORTED:
+      text = text + " " +
+             Translation("is in a version of the DIM format that Vemra currently doesn't "
+                         "support.") +
+             " " +
+             Translation("If you have details for how to read this disk image please let us "
+                         "know and we'll support it in the next version.");
+      break;
+    default: return;  // an archive without disks: nothing to say here
   }
-  printf("%s: %s\n", title, text.c_str());
+  Alert(text.c_str(), title.c_str(), 0x30);
 }
 
 }  // namespace
@@ -51,6 +73,11 @@ bool TDiskManager::EjectDisk(int drive) {
 }
 
 void TDiskManager::InsertHistoryAdd(int, EasyStr, EasyStr, EasyStr) {}
+
+void TDiskManager::SetNumFloppies(int n) {
+  num_connected_floppies = uint8_t(n);
+  CheckResetDisplay(false);
+}
 
 int TDiskManager::CreateDiskImage(const char *path, int sectors, int sectors_per_track,
                                   int sides) {

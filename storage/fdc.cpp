@@ -399,7 +399,7 @@ void agenda_fdc_motor_flag_off(int) {
 // ---------------------------------------------------------------- sector transfers
 
 bool floppy_handle_file_error(int d, bool writing, int sector, int offset, bool format_file,
-                              uint8_t &byte) {
+                              uint8_t *bytes, int count) {
   printf("File error - re-inserting disk %c\n", d ? 'B' : 'A');
   TFloppyImage &fd = FloppyDrive[d];
   bool remains = true;
@@ -409,12 +409,9 @@ bool floppy_handle_file_error(int d, bool writing, int sector, int offset, bool 
       FILE *f = format_file ? fd.FormatHandle : fd.ImageHandle;
       if (!fd.SeekSector(floppy_current_side(), floppy_head_track[d], sector, format_file) &&
           fseek(f, offset, SEEK_CUR) == 0) {
-        if (writing) remains = fputc(byte, f) == EOF;
-        else {
-          int c = fgetc(f);
-          remains = c == EOF;
-          if (!remains) byte = uint8_t(c);
-        }
+        size_t n = size_t(count);
+        remains = writing ? fwrite(bytes, 1, n, f) != n || fflush(f) != 0
+                          : fread(bytes, 1, n, f) != n;
       }
     } else if (fd.NotEmpty()) {
       GUIDiskErrorEject(d);
@@ -455,36 +452,24 @@ void agenda_floppy_readwrite_sector(int data) {
     } else if (fd.SeekSector(side, track, WD1772.SR, reformatted)) {
       outcome = ERROR;
     } else {
-      FILE *f = reformatted ? fd.FormatHandle : fd.ImageHandle;
-      bool positioned = fseek(f, offset, SEEK_CUR) == 0;
+      const int sector_bytes = reformatted ? fd.FormatLargestSector : fd.BytesPerSector;
+      const int n = std::max(0, std::min(16, sector_bytes - offset));
+      uint8_t block[16];
       if (writing) {
         fd.WrittenTo = true;
         if (fd.IsZip()) FDCCantWriteDisplayTimer = timer + 5000;
+        for (int i = 0; i < n; i++) block[i] = Dma.GetFifoByte();
       }
-      for (int i = 0; i < 16 && outcome == GO_ON; i++) {
-        uint8_t byte = writing ? Dma.GetFifoByte() : 0;
-        bool ok;
-        if (writing) {
-          ok = positioned && fputc(byte, f) != EOF;
-        } else {
-          int c = positioned ? fgetc(f) : EOF;
-          ok = c != EOF;
-          byte = uint8_t(c);
-        }
-        if (!ok) {
-          if (floppy_handle_file_error(d, writing, WD1772.SR, offset + i, reformatted, byte)) {
-            outcome = ERROR;
-            break;
-          }
-          f = reformatted ? fd.FormatHandle : fd.ImageHandle;
-          positioned = f && !fd.SeekSector(side, track, WD1772.SR, reformatted) &&
-                       fseek(f, offset + i + 1, SEEK_CUR) == 0;
-        }
-        if (!writing && Dma.BaseAddress > 7 && Dma.BaseAddress < himem && Dma.Counter)
-          Dma.AddToFifo(byte);
-      }
-      if (writing && f) fflush(f);
-      const int sector_bytes = reformatted ? fd.FormatLargestSector : fd.BytesPerSector;
+      // Each block goes to the host file at once, so that a failed write shows here.
+      FILE *f = reformatted ? fd.FormatHandle : fd.ImageHandle;
+      bool ok = fseek(f, offset, SEEK_CUR) == 0 &&
+                (writing ? fwrite(block, 1, size_t(n), f) == size_t(n) && fflush(f) == 0
+                         : fread(block, 1, size_t(n), f) == size_t(n));
+      if (!ok && floppy_handle_file_error(d, writing, WD1772.SR, offset, reformatted, block, n))
+        outcome = ERROR;
+      if (!writing && outcome == GO_ON && Dma.BaseAddress > 7 && Dma.BaseAddress < himem &&
+          Dma.Counter)
+        for (int i = 0; i < n; i++) Dma.AddToFifo(block[i]);
       if (outcome == GO_ON && phase * 16 >= sector_bytes) step += STEP_SECTOR_DONE - 1 - phase;
     }
   } else if (phase == STEP_SECTOR_DONE) {
@@ -625,12 +610,13 @@ void agenda_floppy_read_track(int step) {
             if (!fd.SeekSector(side, track, id.SectorNum, reformatted)) {
               FILE *f = reformatted ? fd.FormatHandle : fd.ImageHandle;
               int c = fseek(f, offset, SEEK_CUR) == 0 ? fgetc(f) : EOF;
-              if (c == EOF && floppy_handle_file_error(d, false, id.SectorNum, offset, reformatted,
-                                                       byte)) {
+              if (c != EOF) {
+                byte = uint8_t(c);
+              } else if (floppy_handle_file_error(d, false, id.SectorNum, offset, reformatted,
+                                                  &byte, 1)) {
                 WD1772.STR = 0x91;
                 return;
               }
-              if (c != EOF) byte = uint8_t(c);
             }
             Dma.write_to_dma(byte, 1);
           } else {
@@ -719,10 +705,13 @@ void agenda_floppy_write_track(int step) {
     fd.TrackReformatted[side][track] = 1;
     uint8_t block[16];
     for (uint8_t &b : block) b = take_dma_byte();
-    bool written = fwrite(block, 1, 16, fd.FormatHandle) == 16;
+    auto write_block = [&]() {
+      return fwrite(block, 1, 16, fd.FormatHandle) == 16 && fflush(fd.FormatHandle) == 0;
+    };
+    bool written = write_block();
     if (!written && fd.ReopenFormatFile() && !fd.SeekSector(side, track, nSector, true) &&
         fseek(fd.FormatHandle, (step - 1) * 16, SEEK_CUR) == 0)
-      written = fwrite(block, 1, 16, fd.FormatHandle) == 16;
+      written = write_block();
     if (!written) {
       WD1772.STR = 0x91;
       return;
@@ -736,7 +725,6 @@ void agenda_floppy_write_track(int step) {
   if (floppy_write_track_bytes_done > 6448) {
     WD1772.STR = FDC_STR_MOTOR_ON;
     agenda_fdc_finished(0);
-    if (fd.FormatHandle) fflush(fd.FormatHandle);
   } else {
     agenda_add(agenda_floppy_write_track, track_step_hbls(), next_step);
   }

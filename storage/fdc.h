@@ -98,11 +98,10 @@ void floppy_fdc_command(uint8_t command);
 void fdc_execute();
 void fdc_type1_check_verify();
 bool floppy_track_index_pulse_active();
-// A host read or write error on a byte of a sector: reopens the file and tries the byte
-// again (byte holds the byte to write, or receives the byte read). True while the error
-// remains.
+// A host read or write error on bytes of a sector: reopens the file and tries them again
+// (bytes holds what to write, or receives what was read). True while the error remains.
 bool floppy_handle_file_error(int drive, bool writing, int sector, int offset, bool format_file,
-                              uint8_t &byte);
+                              uint8_t *bytes, int count);
 
 void agenda_fdc_spun_up(int do_exec);
 void agenda_floppy_seek(int);

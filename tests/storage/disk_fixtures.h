@@ -3,6 +3,7 @@
 #ifndef VEMRA_TESTS_STORAGE_DISK_FIXTURES_H
 #define VEMRA_TESTS_STORAGE_DISK_FIXTURES_H
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
@@ -10,6 +11,7 @@
 #include <ftw.h>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 #include <zip.h>
@@ -105,6 +107,20 @@ inline Bytes msa_image(const Bytes &raw, int spt, int sides, int first, int last
   }
   return m;
 }
+
+// Writes past this many bytes fail while it lives, as on a full disk; the signal for it
+// is ignored.
+struct FileSizeLimit {
+  rlimit old{};
+  explicit FileSizeLimit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+};
 
 struct ZipMember {
   std::string name;

@@ -1,6 +1,7 @@
 // The sector-level WD1772: commands, status bits, timing and interrupts.
 #include <array>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "controller_fixture.h"
 #include "storage/drive.h"
@@ -410,6 +411,43 @@ TEST_F(FdcTest, SingleDriveIgnoresDriveB) {
   EXPECT_EQ(WD1772.TR, 7);
   EXPECT_EQ(WD1772.CR, cr);
   EXPECT_FALSE(irq());
+}
+
+TEST_F(FdcTest, HostFileErrorsReopenTheImageOrEjectIt) {
+  floppy_instant_sector_access = true;
+  motor_on();
+  timer = 100000;
+  const size_t at = offset(0, 40, 1);
+  for (bool writing : {false, true}) {
+    SCOPED_TRACE(writing);
+    if (A.Empty()) insert("disk.st", image);
+    floppy_head_track[0] = WD1772.TR = 40;
+    WD1772.SR = 1;
+    // The host refuses the sector (a file cut short under the emulator, a full disk):
+    // reopening gives the same file, so the command ends with an error.
+    if (!writing) {
+      ASSERT_EQ(truncate(path.c_str(), off_t(at)), 0);
+    }
+    {
+      FileSizeLimit limit(writing ? at : RLIM_INFINITY);
+      dma_setup(0x10000, 1, writing);
+      command(writing ? 0xA0 : 0x80);
+      EXPECT_EQ(lines_to_irq(), 64 + 5 * FDC_HBLS_PER_ROTATION);
+    }
+    EXPECT_TRUE(A.NotEmpty()) << "reopened";
+    EXPECT_EQ(read_file(path).size(), writing ? image.size() : at) << "nothing written";
+
+    // Once the file cannot be opened any more, the disk manager ejects the disk.
+    timer += 5000;
+    ASSERT_EQ(rename(path.c_str(), (path + ".gone").c_str()), 0);
+    {
+      FileSizeLimit limit(writing ? at : RLIM_INFINITY);
+      command(writing ? 0xA0 : 0x80);
+      lines_to_irq();
+    }
+    EXPECT_TRUE(A.Empty());
+    write_file(path, image);
+  }
 }
 
 TEST(DriveGeometry, TrackLayoutAndRevolution) {

@@ -1,9 +1,6 @@
 // Writing to inserted images, reformatted tracks and the write-back at ejection.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "disk_fixtures.h"
 #include "sound/psg.h"
 #include "storage/floppy_image.h"
@@ -202,19 +199,6 @@ TEST_F(FloppyWriteBackTest, InsertingAnotherDiskWritesTheOldOneBackFirst) {
   ASSERT_EQ(A.SetDisk(second.c_str()), 0);
   EXPECT_EQ(read_file(first).size(), 80u * 10 * 2 * 512);
 }
-
-// Writes past this many bytes fail, as on a full disk; the signal for it is ignored.
-struct FileSizeLimit {
-  rlimit old{};
-  explicit FileSizeLimit(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit lim = old;
-    lim.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-};
 
 TEST_F(FloppyWriteBackTest, FailedWriteBackKeepsTheOldImageAndIsReported) {
   std::string path = put("disk.st", raw_image(1440, 9, 2));
