@@ -106,6 +106,8 @@ void TDma::AddToFifo(uint8_t data) {
 
 uint8_t TDma::GetFifoByte() {
   if (FifoIndex() == 0) RequestTransfer();
+  // Set for reading from the disk, the chip has no RAM bytes to give.
+  if (FifoIndex() == 0) return 0;
   int index = FifoIndex() - 1;
   SetFifoIndex(index);
   return Fifo[FifoBuffer()][index];

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 #include <zip.h>
 
@@ -121,6 +122,48 @@ struct FileSizeLimit {
   }
   ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
 };
+
+// An STT file: tracks of one side, each described by its sector headers and data lengths,
+// and optionally a raw track.
+struct SttSector {
+  uint8_t track, side, sector, length_code;
+  uint16_t data_length;
+  uint8_t fill;
+};
+
+inline Bytes stt_image(const std::vector<std::vector<SttSector>> &tracks, int sides_field = 1,
+                       int tracks_field = -1, const Bytes &raw_track0 = {}) {
+  if (tracks_field < 0) tracks_field = int(tracks.size());
+  Bytes f = {'V', 'E', 'M', 'R', 1, 0, 0, 0, 1, 0};
+  f.push_back(uint8_t(tracks_field)), f.push_back(0);
+  f.push_back(uint8_t(sides_field)), f.push_back(0);
+  size_t table = f.size();
+  f.resize(table + 6 * tracks.size());
+  for (size_t t = 0; t < tracks.size(); t++) {
+    size_t rec = f.size();
+    for (int i = 0; i < 4; i++) f[table + 6 * t + size_t(i)] = uint8_t(rec >> (8 * i));
+    const auto &secs = tracks[t];
+    const bool raw = t == 0 && !raw_track0.empty();
+    size_t data = 12 + 10 * secs.size(), raw_part = data;
+    for (const SttSector &s : secs) raw_part += s.data_length;
+    f.insert(f.end(), {'T', 'R', 'C', 'K', uint8_t(raw ? 3 : 1), 0, uint8_t(raw_part),
+                       uint8_t(raw_part >> 8), 0, 0, uint8_t(secs.size()), 0});
+    for (const SttSector &s : secs) {
+      f.insert(f.end(), {s.track, s.side, s.sector, s.length_code, 0, 0, uint8_t(data),
+                         uint8_t(data >> 8), uint8_t(s.data_length), uint8_t(s.data_length >> 8)});
+      data += s.data_length;
+    }
+    for (const SttSector &s : secs) f.insert(f.end(), s.data_length, s.fill);
+    if (raw) {
+      size_t at = raw_part + 8;
+      f.insert(f.end(), {0, 0, 0, 0, uint8_t(at), uint8_t(at >> 8), uint8_t(raw_track0.size()),
+                         uint8_t(raw_track0.size() >> 8)});
+      f.insert(f.end(), raw_track0.begin(), raw_track0.end());
+    }
+  }
+  f.resize(std::max<size_t>(f.size(), 512), 0);
+  return f;
+}
 
 struct ZipMember {
   std::string name;

@@ -112,6 +112,11 @@ TEST_F(DmaTest, FifoGivesRamBytesInAddressOrderForWriting) {
   WD1772.DR = 0;
   Dma.Drq();
   EXPECT_EQ(WD1772.DR, ram(0x20020));
+
+  // A write to the disk while the chip is set for reading gets nothing, and nothing breaks.
+  dma_setup(0x20000, 1, false);
+  EXPECT_EQ(Dma.GetFifoByte(), 0);
+  EXPECT_EQ(Dma.FifoIndex(), 0);
 }
 
 TEST_F(DmaTest, DirectTransfersStayInsideRam) {

@@ -450,6 +450,43 @@ TEST_F(FdcTest, HostFileErrorsReopenTheImageOrEjectIt) {
   }
 }
 
+TEST_F(FdcTest, SttSectorsAndRawTracks) {
+  Bytes raw(6000);
+  for (size_t i = 0; i < raw.size(); i++) raw[i] = uint8_t(i * 7);
+  std::string stt = insert("disk.stt", stt_image({{{0, 0, 1, 2, 512, 0x11}, {0, 0, 2, 1, 256, 0x22}}},
+                                                 1, -1, raw));
+  floppy_instant_sector_access = true;
+  motor_on();
+  WD1772.TR = 0;
+  WD1772.SR = 2;
+  dma_setup(0x10000, 1, false);
+  command(0x80);
+  lines_to_irq();
+  EXPECT_EQ(status(), FDC_STR_MOTOR_ON);
+  EXPECT_EQ(ram(0x100FF), 0x22);
+  EXPECT_EQ(Dma.BaseAddress, 0x10100u) << "the sector's own length";
+
+  // Written in place.
+  for (uint32_t i = 0; i < 256; i++) set_ram(0x30000 + i, 0x5E);
+  dma_setup(0x30000, 1, true);
+  command(0xA0);
+  lines_to_irq();
+  EXPECT_EQ(status(), FDC_STR_MOTOR_ON);
+  Bytes file = read_file(stt);
+  const size_t sector2 = 20 + 12 + 2 * 10 + 512;  // header, table, record head, entries, sector 1
+  EXPECT_EQ(Bytes(file.begin() + long(sector2), file.begin() + long(sector2) + 256), Bytes(256, 0x5E));
+  EXPECT_EQ(file[sector2 - 1], 0x11);
+  EXPECT_EQ(file[sector2 + 256], 0) << "the raw part after it is untouched";
+
+  // A raw track is read as it is stored.
+  dma_setup(0x40000, 13, false);
+  command(0xE0);
+  lines_to_irq();
+  EXPECT_EQ(status(), FDC_STR_MOTOR_ON);
+  EXPECT_EQ(Dma.BaseAddress, 0x40000u + 6000);
+  for (uint32_t i = 0; i < 6000; i += 101) ASSERT_EQ(ram(0x40000 + i), raw[i]) << i;
+}
+
 TEST(DriveGeometry, TrackLayoutAndRevolution) {
   CpuNormalHz = 8021247;
   scanline_time_in_cpu_cycles_at_start_of_vbl = 512;

@@ -231,38 +231,6 @@ TEST_F(FloppyImageTest, BadMsaFilesAreRefusedWithoutLeftovers) {
   EXPECT_EQ(read_file(A.MSATempFile.c_str())[9 * 512], raw[9 * 512]);
 }
 
-// An STT file: one side, tracks described by their sector headers and data lengths.
-struct SttSector {
-  uint8_t track, side, sector, length_code;
-  uint16_t data_length;
-  uint8_t fill;
-};
-
-Bytes stt_image(const std::vector<std::vector<SttSector>> &tracks, int sides_field = 1,
-                int tracks_field = -1) {
-  if (tracks_field < 0) tracks_field = int(tracks.size());
-  Bytes f = {'V', 'E', 'M', 'R', 1, 0, 0, 0, 1, 0};
-  f.push_back(uint8_t(tracks_field)), f.push_back(0);
-  f.push_back(uint8_t(sides_field)), f.push_back(0);
-  size_t table = f.size();
-  f.resize(table + 6 * tracks.size());
-  for (size_t t = 0; t < tracks.size(); t++) {
-    uint32_t rec = uint32_t(f.size());
-    memcpy(&f[table + 6 * t], &rec, 4);
-    const auto &secs = tracks[t];
-    f.insert(f.end(), {'T', 'R', 'C', 'K', 1, 0, 0, 0, 0, 0, uint8_t(secs.size()), 0});
-    size_t data = 12 + 10 * secs.size();
-    for (const SttSector &s : secs) {
-      f.insert(f.end(), {s.track, s.side, s.sector, s.length_code, 0, 0, uint8_t(data),
-                         uint8_t(data >> 8), uint8_t(s.data_length), uint8_t(s.data_length >> 8)});
-      data += s.data_length;
-    }
-    for (const SttSector &s : secs) f.insert(f.end(), s.data_length, s.fill);
-  }
-  f.resize(std::max<size_t>(f.size(), 512), 0);
-  return f;
-}
-
 TEST_F(FloppyImageTest, SttSectorsAreFoundByTheirHeaders) {
   std::vector<std::vector<SttSector>> tracks = {
       {{0, 0, 1, 2, 512, 0x11}, {0, 0, 2, 2, 0, 0x22}, {0, 0, 2, 1, 256, 0x33}},
