@@ -36,6 +36,7 @@ bool zipclass::read_current_info() {
 
 bool zipclass::first(const char *path) {
   close();
+  if (!enable_zip) return true;
   const char *ext = path_extension(path);
   if (*ext == 0) ext = "ZIP";
   snprintf(type, sizeof(type), "%.10s", ext);
@@ -58,7 +59,7 @@ bool zipclass::first(const char *path) {
 }
 
 bool zipclass::next() {
-  if (strcmp(type, "ZIP") != 0 || !is_open) return true;
+  if (!enable_zip || strcmp(type, "ZIP") != 0 || !is_open) return true;
   if (current_file_n >= long(gi.number_entry) - 1) return true;
   err = unzGoToNextFile(uf);
   if (err != UNZ_OK || read_current_info()) return true;
