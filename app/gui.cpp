@@ -27,6 +27,7 @@ void CheckResetDisplay(bool) {}
 void CheckResetIcon() {}
 void VemrWinResize(int, int) {}
 void change_window_size_for_border_change(int, int) {}
+int change_fullscreen_display_mode(bool) { return 0; }
 
 int Alert(const char *text, const char *title, unsigned) {
   printf("%s: %s\n", title, text);

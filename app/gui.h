@@ -37,6 +37,8 @@ void CheckResetDisplay(bool);
 void CheckResetIcon();
 void VemrWinResize(int dx, int dy);
 void change_window_size_for_border_change(int oldborder, int newborder);
+// Sets the full-screen video mode again for the borders and monitor in use; 0 on success.
+int change_fullscreen_display_mode(bool flag);
 // Ejects a drive's disk through the disk manager after a host file error that reopening the
 // image did not mend.
 void GUIDiskErrorEject(int drive);

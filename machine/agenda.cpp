@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "machine/option.h"
-#include "machine/run.h"
+#include "video/shifter.h"
 
 agenda_entry agenda[MAX_AGENDA_LENGTH];
 int agenda_length = 0;
@@ -82,7 +82,7 @@ void agenda_process() {
 }
 
 unsigned MILLISECONDS_TO_HBLS(unsigned ms) {
-  unsigned line = unsigned(scanline_time_in_cpu_cycles_at_start_of_vbl);
+  unsigned line = unsigned(Shifter.current_line.cycles);
   if (line == 0) line = 512;
   return ms * (CpuNormalHz / line) / 1000;
 }

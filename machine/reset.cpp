@@ -29,7 +29,9 @@
 #include "storage/floppy_image.h"
 #include "storage/gemdos.h"
 #include "support/translate.h"
+#include "video/display.h"
 #include "video/draw.h"
+#include "video/osd.h"
 #include "video/palette.h"
 #include "video/shifter.h"
 
@@ -65,6 +67,7 @@ void power_on() {
   palette_convert_all();
 
   printf("************************* Power On ************************\n");
+  osd_init_run(false);
 
   mixed_output = 0;
   floppy_mediach[0] = floppy_mediach[1] = 0;
@@ -170,6 +173,7 @@ void reset_st(unsigned long flags) {
     if (!(flags & RESET_NOCHANGESETTINGS)) GUIColdResetChangeSettings();
     power_on();
     palette_convert_all();
+    if (ResChangeResize) VemrWinResize(0, 0);
     draw_end();
     draw(true);
   }
@@ -195,6 +199,7 @@ void GUIColdResetChangeSettings() {
   }
   if (OptionBox.NewMonitorSel >= 0) {
     int k = OptionBox.NewMonitorSel;
+    bool extended_before = extended_monitor != 0;
     extended_monitor = 0;
     if (k == 1) {
       mfp_gpip_no_interrupt &= 0x7F;
@@ -213,6 +218,10 @@ void GUIColdResetChangeSettings() {
       em_height = m.height;
       em_planes = m.planes;
       extended_monitor = 1;
+    }
+    if (extended_before || extended_monitor) {
+      if (FullScreen) change_fullscreen_display_mode(true);
+      else Disp.ScreenChange();
     }
     OptionBox.NewMonitorSel = -1;
   }

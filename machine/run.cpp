@@ -25,6 +25,7 @@
 #include "support/clock.h"
 #include "video/display.h"
 #include "video/draw.h"
+#include "video/osd.h"
 #include "video/palette.h"
 #include "video/shifter.h"
 
@@ -197,7 +198,7 @@ void event_scanline() {
   if (c == agenda_next_time && agenda_length) agenda_process();
 
   if (KVLOption.HD6301Emu && !HD6301.crashed) {
-    if (hd6301_run_cycles(scanline_time_in_cpu_cycles_at_start_of_vbl / 8) == -1) HD6301.crashed = 1;
+    if (hd6301_run_cycles(Shifter.current_line.cycles / 8) == -1) HD6301.crashed = 1;
   }
 
   int first = shifter_first_draw_line, last = shifter_last_draw_line;
@@ -246,6 +247,26 @@ void event_start_vbl() {
   overscan_add_extra = 0;
   left_border = right_border = 32;
   screen_event_pointer++;
+}
+
+// Automatic borders: shown while the picture uses them (overscan counts the frames down).
+// In full screen they change only in the mode that keeps the host resolution; there the
+// window is neither grown nor shrunk, so its size stays in step with the borders.
+static void vbl_automatic_borders() {
+  if (!(border & 2) || !overscan) return;
+  overscan--;
+  bool can_change = !FullScreen || draw_fs_blit_mode == DFSM_KEEP_RESOLUTION;
+  if (!(border & 1) && can_change) {
+    border |= 1;
+    if (!FullScreen) change_window_size_for_border_change(0, 1);
+  }
+  if (overscan > 0) return;
+  overscan = 0;
+  if ((border & 1) && can_change) {
+    border &= ~1;
+    if (!FullScreen) change_window_size_for_border_change(1, 0);
+  }
+  if (!(border & 1) && FullScreen && draw_grille_black < 4) draw_grille_black = 4;
 }
 
 // Steps 9 to 21 of the frame event: host events, pacing and frame skip.
@@ -302,6 +323,7 @@ static void vbl_pace_frame(bool vsync, bool shown) {
   int e = int(frame_delay_timeout - timeGetTime()) - margin;
   if (e > 0) Sleep(uint32_t(e));
   if (vsync && shown) {
+    Disp.VSync();
     timer = timeGetTime();
     draw_blit();
   } else {
@@ -339,6 +361,10 @@ static void vbl_pace_frame(bool vsync, bool shown) {
   if (slow_motion) {
     frameskip_count = 0;
     ShortcutsCheck();
+    if (DoSaveScreenShot & 1) {
+      Disp.SaveScreenShot();
+      DoSaveScreenShot &= ~1;
+    }
   }
 
   IKBD_VBL();
@@ -405,20 +431,7 @@ void event_vbl_interrupt() {
     if (floppy_mediach[d]) floppy_mediach[d]--;
   }
 
-  if ((border & 2) && overscan) {
-    overscan--;
-    if (!(border & 1) && !FullScreen) {
-      border |= 1;
-      change_window_size_for_border_change(0, 1);
-    }
-    if (overscan <= 0) {
-      overscan = 0;
-      if ((border & 1) && !FullScreen) {
-        border &= ~1;
-        change_window_size_for_border_change(1, 0);
-      }
-    }
-  }
+  vbl_automatic_borders();
 
   if (mixed_output > 0) {
     mixed_output--;
@@ -454,6 +467,11 @@ void event_vbl_interrupt() {
   scanline_drawn_so_far = 0;
   shifter_first_draw_line = 0;
   shifter_last_draw_line = shifter_y;
+  if (emudetect_falcon_mode && emudetect_falcon_extra_height) {
+    shifter_first_draw_line = -20;
+    shifter_last_draw_line = 320;
+    overscan = 25;
+  }
   shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = xbios2;
 
   if (mfp_gpip_no_interrupt & 0x80) {
@@ -486,6 +504,7 @@ void event_vbl_interrupt() {
 // ---------------------------------------------------------------- the run
 
 void run() {
+  Disp.RunStart(false);
   GUIRunStart();
   if (pc == rom_addr) vemrdos_set_drive_reset();
   ikbd_run_start(pc == rom_addr);
@@ -500,6 +519,7 @@ void run() {
   printf(">>> Start Emulation <<<\n");
 
   timer = timeGetTime();
+  osd_init_run(true);
   frameskip_count = 1;
   speed_limit_wait_till = timer + uint32_t(frame_ms());
   avg_frame_time_counter = 0;
@@ -531,10 +551,12 @@ void run() {
   pJmpBuf = saved;
 
   PortsRunEnd();
+  Disp.RunEnd(false);
   runstate = RUNSTATE_STOPPED;
   GUIRunEnd();
   draw_end();
   CheckResetDisplay(false);
+  osd_draw_full_stop();
   printf(">>> Stop Emulation <<<\n");
   if (RunWhenStop) {
     PostRunMessage();

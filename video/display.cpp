@@ -28,6 +28,7 @@ VemraDisplay Disp;
 
 int BytesPerPixel = 2;
 uint8_t FullScreen = 0;
+uint8_t draw_fs_blit_mode = 1;
 uint8_t using_res_640_400 = 0;
 int monitor_width = 0, monitor_height = 0;
 uint8_t prefer_res_640_400 = 0;

@@ -92,6 +92,10 @@ extern VemraDisplay Disp;
 
 extern int BytesPerPixel;   // 1-4: bytes of one pixel of the host image
 extern uint8_t FullScreen;  // the picture is shown full screen
+// The full-screen drawing mode (setting "DrawFSMode"); in mode 3 full screen keeps the host
+// screen's resolution, so the borders can come and go there.
+enum { DFSM_KEEP_RESOLUTION = 3 };
+extern uint8_t draw_fs_blit_mode;
 extern uint8_t using_res_640_400;
 extern int monitor_width, monitor_height;
 extern uint8_t prefer_res_640_400;

@@ -11,3 +11,5 @@ void osd_draw() {}
 void osd_init_draw_static() {}
 void osd_draw_reset_info(int, int, int, int) {}
 void osd_free_logo() {}
+void osd_init_run(bool) {}
+void osd_draw_full_stop() {}

@@ -15,5 +15,7 @@ void osd_draw();
 void osd_init_draw_static();
 void osd_draw_reset_info(int x, int y, int w, int h);
 void osd_free_logo();
+void osd_init_run(bool run_start);  // restarts the display's timing at run start and power-on
+void osd_draw_full_stop();          // the stop mark at the end of a run
 
 #endif

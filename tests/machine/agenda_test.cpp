@@ -86,8 +86,11 @@ TEST_F(AgendaTest, QueuePositionIsTheSoonerEntry) {
 
 TEST_F(AgendaTest, MillisecondsToScanLines) {
   SwitchSTType(STF);
-  scanline_time_in_cpu_cycles_at_start_of_vbl = 512;
+  // The length of the line in progress counts: 100 ms are fewer 512-cycle lines than 224-cycle ones.
+  Shifter.current_line.cycles = 512;
   EXPECT_EQ(MILLISECONDS_TO_HBLS(100), 1566u);
+  Shifter.current_line.cycles = 224;
+  EXPECT_EQ(MILLISECONDS_TO_HBLS(100), 3580u);
 }
 
 TEST_F(AgendaTest, RoutineTableKeepsItsSnapshotOrder) {

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "machine_fixture.h"
+#include "video/display.h"
 #include "video/shifter.h"
 
 namespace {
@@ -137,6 +138,70 @@ TEST_F(TimingTest, EClockOriginIsPulledToNowFromEitherSide) {
     EXPECT_LE(abs(cpu_time_now() - shifter_cycle_base), 160000) << offset;
     EXPECT_EQ(eclock_phase_wait(), phase);
   }
+}
+
+// Runs one frame event with drawing off and no frame due, so only its bookkeeping shows.
+void one_frame_event() {
+  disable_speed_limiting = true;
+  bad_drawing = 1;
+  frameskip_count = 100;
+  screen_event_pointer = const_cast<screen_event_entry *>(find(event_plan_50hz, event_vbl_interrupt));
+  time_of_next_event = screen_event_pointer->time;
+  set_now(time_of_next_event);
+  event_vbl_interrupt();
+}
+
+TEST_F(TimingTest, AutomaticBordersFollowTheFramesThatUseThem) {
+  init_timings();
+  struct Case {
+    uint8_t border;
+    bool full_screen;
+    uint8_t fs_mode;
+    int overscan;
+    uint8_t border_after;
+    int overscan_after;
+    uint8_t grille_after;
+  } cases[] = {
+      {2, false, 1, 25, 3, 24, 0},  // a border trick shows the borders in a window
+      {3, false, 1, 1, 2, 0, 0},    // and they go when its frames have run out
+      {2, true, 1, 25, 2, 24, 0},   // full screen that changes resolution keeps them off
+      {2, true, 1, 1, 2, 0, 4},     // and paints the letterbox black when they end
+      {2, true, DFSM_KEEP_RESOLUTION, 25, 3, 24, 0},
+      {3, true, DFSM_KEEP_RESOLUTION, 1, 2, 0, 4},
+      {1, false, 1, 25, 1, 25, 0},  // borders always shown: no counting
+      {0, false, 1, 25, 0, 25, 0},  // never shown
+  };
+  for (const Case &c : cases) {
+    border = c.border;
+    FullScreen = c.full_screen;
+    draw_fs_blit_mode = c.fs_mode;
+    overscan = c.overscan;
+    draw_grille_black = 0;
+    one_frame_event();
+    EXPECT_EQ(border, c.border_after) << int(c.border) << " " << c.full_screen << " " << c.overscan;
+    EXPECT_EQ(overscan, c.overscan_after) << int(c.border) << " " << c.full_screen << " " << c.overscan;
+    EXPECT_EQ(draw_grille_black, c.grille_after) << int(c.border) << " " << c.full_screen << " " << c.overscan;
+  }
+  border = 2;
+  FullScreen = 0;
+  draw_fs_blit_mode = 1;
+  overscan = 0;
+}
+
+TEST_F(TimingTest, ExtendedPaletteModeWithExtraHeightDrawsMoreLines) {
+  init_timings();
+  emudetect_falcon_mode = 1;
+  emudetect_falcon_extra_height = 1;
+  one_frame_event();
+  EXPECT_EQ(shifter_first_draw_line, -20);
+  EXPECT_EQ(shifter_last_draw_line, 320);
+  EXPECT_EQ(overscan, 25);
+  emudetect_falcon_mode = 0;
+  one_frame_event();
+  EXPECT_EQ(shifter_first_draw_line, 0);
+  EXPECT_EQ(shifter_last_draw_line, shifter_y);
+  emudetect_falcon_extra_height = 0;
+  overscan = 0;
 }
 
 }  // namespace
