@@ -194,7 +194,8 @@ void GUIColdResetChangeSettings() {
   if (OptionBox.NewMemConf0 >= 0) {
     // make_Mem keeps the old RAM when the new block cannot be had.
     if (make_Mem(OptionBox.NewMemConf0, OptionBox.NewMemConf1) == 0)
-      Alert("Could not allocate enough memory!", "Out Of Memory", 16);
+      Alert(Translation("Could not allocate enough memory!").c_str(),
+            Translation("Out Of Memory").c_str(), 16);
     OptionBox.NewMemConf0 = -1;
   }
   if (OptionBox.NewMonitorSel >= 0) {

@@ -115,9 +115,12 @@ TEST_F(ResetTest, ColdResetAppliesThePendingChanges) {
   EXPECT_EQ(mfp_gpip_no_interrupt & 0x80, 0);
 }
 
-TEST_F(ResetTest, TosThatDoesNotLoadIsReportedAndTheOldOneStays) {
+TEST_F(ResetTest, ChangesThatFailAreReportedAndTheMachineKept) {
+  make_Mem(MEMCONF_512, MEMCONF_512);
   ROMFile = "old.img";
   OptionBox.NewROMFile = "/nonexistent/tos.img";
+  OptionBox.NewMemConf0 = MEMCONF_2MB;
+  OptionBox.NewMemConf1 = 9;  // no such bank: the block cannot be made
   testing::internal::CaptureStdout();
   reset_st(RESET_NOBACKUP);
   std::string out = testing::internal::GetCapturedStdout();
@@ -125,8 +128,11 @@ TEST_F(ResetTest, TosThatDoesNotLoadIsReportedAndTheOldOneStays) {
                      "correct format or may be corrupt."),
             std::string::npos)
       << out;
+  EXPECT_NE(out.find("Out Of Memory: Could not allocate enough memory!"), std::string::npos) << out;
   EXPECT_STREQ(ROMFile.c_str(), "old.img");
   EXPECT_TRUE(OptionBox.NewROMFile.Empty());
+  EXPECT_EQ(mem_len, 0x100000u);
+  EXPECT_EQ(OptionBox.NewMemConf0, -1);
 }
 
 }  // namespace
