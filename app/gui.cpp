@@ -16,6 +16,18 @@ unsigned long EmptyCursor = 0;
 uint8_t flashlight_flag = 0;
 int window_mouse_centre_x = 164, window_mouse_centre_y = 124;
 
+bool bAppActive = false;
+int vemr_mousemode = 0;
+int no_set_cursor_pos = 0;
+
+void GetCursorPos(POINT *pt) {
+  pt->x = window_mouse_centre_x;
+  pt->y = window_mouse_centre_y;
+}
+void SetCursorPos(int, int) {}
+bool GUICanGetKeys() { return bAppActive; }
+void UpdatePasteButton() {}
+
 int PeekEvent() { return 2; }
 void GUIRunStart() {}
 void GUIRunEnd() {}

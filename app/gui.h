@@ -42,6 +42,19 @@ int change_fullscreen_display_mode(bool flag);
 // Ejects a drive's disk through the disk manager after a host file error that reopening the
 // image did not mend.
 void GUIDiskErrorEject(int drive);
+// The keyboard focus and the pointer captured for the ST mouse.
+extern bool bAppActive;        // the main window has the keyboard focus
+extern int vemr_mousemode;     // 1 while the pointer is captured for the ST mouse
+extern int no_set_cursor_pos;  // the captured pointer is never moved back
+struct POINT {
+  int x, y;
+};
+// The pointer relative to the main window; the capture centre when it cannot be read.
+void GetCursorPos(POINT *pt);
+void SetCursorPos(int x, int y);
+bool GUICanGetKeys();  // the main window has the input focus
+void UpdatePasteButton();  // the paste button shows whether text waits to be typed
+
 // A message box; with no display only the line on standard output. 1 (OK) then.
 int Alert(const char *text, const char *title, unsigned flags);
 // A modal message box with Windows-style flags; with no display only the line on standard

@@ -1,9 +1,21 @@
-// The keyboard processor's frame input: host input read once a frame.
+// The keyboard processor's frame input: once a frame the host's mouse, joysticks
+// and modifier keys are gathered into what the keyboard processor reports.
 #ifndef VEMRA_INPUT_INPUT_FRAME_H
 #define VEMRA_INPUT_INPUT_FRAME_H
 
+#include <cstdint>
+
 extern int disable_input_vbl_count;  // frames during which host input is ignored
-// Host mouse motion gathered for the next report to the ST.
+extern int ikbd_joy_poll_line;       // scan lines until this frame's joystick event reports
 extern int mouse_move_since_last_interrupt_x, mouse_move_since_last_interrupt_y;
+extern uint8_t mouse_change_since_last_interrupt;
+extern int mouse_speed;              // 10 = unscaled
+
+void IKBD_VBL();
+
+// The host pointer moved by (dx, dy) pixels while captured: the motion is scaled
+// and added to what the next mouse report carries. IKBD_VBL calls it with the
+// captured pointer's motion; the headless driver calls it in its place.
+void ikbd_pointer_moved(int dx, int dy);
 
 #endif

@@ -1,5 +1,6 @@
 #include "input/stports.h"
 
+#include "input/joystick.h"
 #include "machine/acia.h"
 #include "machine/agenda.h"
 #include "machine/mfp.h"
@@ -55,3 +56,8 @@ void agenda_serial_sent_byte(int) {}
 void agenda_serial_break_boundary(int) {}
 void agenda_serial_loopback_byte(int) {}
 void agenda_check_centronics_interrupt(int) {}
+
+void UpdateCentronicsBusyBit() {
+  if (stick[7] & 0x10) return;
+  mfp_gpip_set_bit(MFP_GPIP_CENTRONICS_BIT, true);  // no printer attached: busy
+}

@@ -35,5 +35,7 @@ void agenda_serial_break_boundary(int);
 void agenda_serial_loopback_byte(int);
 void agenda_midi_replace(int);
 void agenda_check_centronics_interrupt(int);
+// The printer's busy line (MFP input 0), unless a parallel-port joystick drives it.
+void UpdateCentronicsBusyBit();
 
 #endif

@@ -10,6 +10,7 @@
 #include "cpu/stmemory.h"
 #include "input/ikbd.h"
 #include "input/input_frame.h"
+#include "input/paste.h"
 #include "input/stports.h"
 #include "machine/acia.h"
 #include "machine/agenda.h"
@@ -178,6 +179,7 @@ void reset_st(unsigned long flags) {
     draw(true);
   }
   shifter_freq_at_start_of_vbl = shifter_freq;
+  PasteIntoSTAction(2);
   CheckResetIcon();
   CheckResetDisplay(false);
   line_a_base = 0;

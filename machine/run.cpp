@@ -9,8 +9,11 @@
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
+#include "input/hd6301.h"
 #include "input/ikbd.h"
-#include "input/joystick.h"
+#include "input/input_frame.h"
+#include "input/joydevice.h"
+#include "input/paste.h"
 #include "input/stports.h"
 #include "machine/agenda.h"
 #include "machine/blitter.h"
@@ -497,6 +500,7 @@ void event_vbl_interrupt() {
     screen_event_pointer = first_plan_entry();
   }
 
+  PasteVBL();
   Shifter.Vbl();
   if (shifter_freq_at_start_of_vbl == 50 && event_plan_50hz_vbl) event_plan_50hz_vbl->time = FRAME_CYCLES_50HZ;
 }

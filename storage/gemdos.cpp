@@ -17,3 +17,4 @@ void vemrdos_reset() {
 void vemrdos_update_drvbits() {}
 bool vemrdos_check_mount(int) { return false; }
 void hdimg_reset() {}
+void vemrdos_control_c() {}

@@ -17,6 +17,7 @@ int vemrdos_set_drive_reset();
 void vemrdos_reset();
 void vemrdos_update_drvbits();
 bool vemrdos_check_mount(int drive);
+void vemrdos_control_c();  // Control-C typed on the ST
 void hdimg_reset();
 
 #endif
