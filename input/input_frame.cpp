@@ -136,7 +136,8 @@ void IKBD_VBL() {
   ikbd_clock_tick();
   if (macro_start_after_ikbd_read_count > 0) return;
 
-  int lines = shifter_lines_above_screen(shifter_freq) + (colour_monitor() ? 200 : 400);
+  int freq = shifter_freq == 50 ? 0 : shifter_freq == 60 ? 1 : 2;
+  int lines = scanlines_above_screen[freq] + (colour_monitor() ? 200 : 400);
   ikbd_joy_poll_line = (ikbd_joy_poll_line + 527) % lines;
 
   if (macro_play && macro_play_has_keys) macro_play_keys();
