@@ -269,7 +269,7 @@ TEST_F(ShifterTest, LeftBorderWindowsPerModelAndWakeUpState) {
     int model, state, high, low;
     bool removed;
   } cases[] = {
-      {STF, 0, 4, 24, true},   {STF, 0, 8, 24, false},  {STF, 0, -6, 28, true},
+      {STF, 0, 4, 24, true},   {STF, 0, 8, 24, false},  {STF, 0, 8, 28, false},  {STF, 0, -6, 28, true},
       {STF, 0, 6, 34, false},  {STF, 1, 8, 26, true},   {STF, 1, -6, 20, false},
       {STF, 4, 4, 24, true},   {STF, 4, 6, 20, false},  {STE, 0, -10, 2, true},
       {STE, 0, 4, 20, false},  {STE, 1, 4, 28, true},   {STE, 4, 2, 20, false},
