@@ -14,6 +14,8 @@
 #include "machine/run.h"
 #include "machine/tos.h"
 #include "dialogs/diskman.h"
+#include "input/input_frame.h"
+#include "input/keytable.h"
 #include "storage/floppy_image.h"
 #include "support/clock.h"
 #include "support/paths.h"
@@ -27,8 +29,29 @@ namespace {
 int frames_wanted = 0, frames_done = 0, last_vbl = 0;
 uint64_t cycles_run = 0;
 
+// Host input given between runs, handed to the input layer once the run has started (a run
+// start releases held keys and forgets the mouse motion gathered while stopped).
+struct HostEvent {
+  bool key;
+  int a, b;  // key code and down, or the pointer's motion
+};
+std::vector<HostEvent> pending_input;
+
+void deliver_pending_input() {
+  for (const HostEvent &e : pending_input) {
+    if (e.key) {
+      SetKeyState(e.a, e.b != 0, false);
+      HandleKeyPress(unsigned(e.a), e.b == 0, 0);
+    } else {
+      ikbd_pointer_moved(e.a, e.b);
+    }
+  }
+  pending_input.clear();
+}
+
 // Counts frame events once a scan line and stops the run after the last one.
 void agenda_headless_frames(int) {
+  deliver_pending_input();
   if (cpu_time_of_last_vbl != last_vbl) {
     last_vbl = cpu_time_of_last_vbl;
     frames_done++;
@@ -125,6 +148,8 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     frameskip = 1;
     bad_drawing = 0;
   }
+  UNIX_get_fake_VKs();
+  InitKeyTable();
   power_on();
   cycles_run = 0;
   for (int d = 0; d < 2; d++) {
@@ -168,6 +193,10 @@ uint32_t headless_run_frames(int frames) {
 }
 
 uint64_t headless_emulated_cycles() { return cycles_run; }
+
+void headless_key(int x_keycode, bool down) { pending_input.push_back({true, x_keycode, down}); }
+
+void headless_mouse_move(int dx, int dy) { pending_input.push_back({false, dx, dy}); }
 
 uint8_t headless_peek(uint32_t address) { return address < mem_len ? ram_peek(address) : 0xFF; }
 
