@@ -13,7 +13,6 @@
 #include "video/palette.h"
 #include "video/shifter.h"
 
-LPPIXELWISEPROC jump_draw_scanline[3][4][3];
 LPPIXELWISEPROC draw_scanline = draw_scanline_dont;
 LPPIXELWISEPROC draw_scanline_lowres = draw_scanline_dont;
 LPPIXELWISEPROC draw_scanline_medres = draw_scanline_dont;
@@ -35,6 +34,35 @@ int x_draw_surround_count = 4;
 uint8_t CanUse_400 = 0;
 uint8_t draw_fs_fx = 0;
 uint8_t ResChangeResize = 1;
+
+// The drawers by size mode, bytes per pixel and ST resolution.
+static const LPPIXELWISEPROC drawer_table[3][4][3] = {
+    {{draw_scanline_8_lowres_pixelwise, draw_scanline_8_medres_pixelwise, draw_scanline_8_hires},
+     {draw_scanline_16_lowres_pixelwise, draw_scanline_16_medres_pixelwise,
+      draw_scanline_16_hires},
+     {draw_scanline_24_lowres_pixelwise, draw_scanline_24_medres_pixelwise,
+      draw_scanline_24_hires},
+     {draw_scanline_32_lowres_pixelwise, draw_scanline_32_medres_pixelwise,
+      draw_scanline_32_hires}},
+    {{draw_scanline_8_lowres_pixelwise_400, draw_scanline_8_medres_pixelwise_400,
+      draw_scanline_8_hires},
+     {draw_scanline_16_lowres_pixelwise_400, draw_scanline_16_medres_pixelwise_400,
+      draw_scanline_16_hires},
+     {draw_scanline_24_lowres_pixelwise_400, draw_scanline_24_medres_pixelwise_400,
+      draw_scanline_24_hires},
+     {draw_scanline_32_lowres_pixelwise_400, draw_scanline_32_medres_pixelwise_400,
+      draw_scanline_32_hires}},
+    {{draw_scanline_8_lowres_pixelwise_dw, draw_scanline_8_medres_pixelwise,
+      draw_scanline_8_hires},
+     {draw_scanline_16_lowres_pixelwise_dw, draw_scanline_16_medres_pixelwise,
+      draw_scanline_16_hires},
+     {draw_scanline_24_lowres_pixelwise_dw, draw_scanline_24_medres_pixelwise,
+      draw_scanline_24_hires},
+     {draw_scanline_32_lowres_pixelwise_dw, draw_scanline_32_medres_pixelwise,
+      draw_scanline_32_hires}},
+};
+
+LPPIXELWISEPROC jump_draw_scanline[3][4][3];
 
 void draw_scanline_dont(int, int, int, int) {}
 
@@ -89,32 +117,7 @@ bool draw_routines_init() {
     if (e->event == event_vbl_interrupt) event_plan_50hz_vbl = e;
   }
   PCpal = Get_PCpal();
-  static const LPPIXELWISEPROC table[3][4][3] = {
-      {{draw_scanline_8_lowres_pixelwise, draw_scanline_8_medres_pixelwise, draw_scanline_8_hires},
-       {draw_scanline_16_lowres_pixelwise, draw_scanline_16_medres_pixelwise,
-        draw_scanline_16_hires},
-       {draw_scanline_24_lowres_pixelwise, draw_scanline_24_medres_pixelwise,
-        draw_scanline_24_hires},
-       {draw_scanline_32_lowres_pixelwise, draw_scanline_32_medres_pixelwise,
-        draw_scanline_32_hires}},
-      {{draw_scanline_8_lowres_pixelwise_400, draw_scanline_8_medres_pixelwise_400,
-        draw_scanline_8_hires},
-       {draw_scanline_16_lowres_pixelwise_400, draw_scanline_16_medres_pixelwise_400,
-        draw_scanline_16_hires},
-       {draw_scanline_24_lowres_pixelwise_400, draw_scanline_24_medres_pixelwise_400,
-        draw_scanline_24_hires},
-       {draw_scanline_32_lowres_pixelwise_400, draw_scanline_32_medres_pixelwise_400,
-        draw_scanline_32_hires}},
-      {{draw_scanline_8_lowres_pixelwise_dw, draw_scanline_8_medres_pixelwise,
-        draw_scanline_8_hires},
-       {draw_scanline_16_lowres_pixelwise_dw, draw_scanline_16_medres_pixelwise,
-        draw_scanline_16_hires},
-       {draw_scanline_24_lowres_pixelwise_dw, draw_scanline_24_medres_pixelwise,
-        draw_scanline_24_hires},
-       {draw_scanline_32_lowres_pixelwise_dw, draw_scanline_32_medres_pixelwise,
-        draw_scanline_32_hires}},
-  };
-  memcpy(jump_draw_scanline, table, sizeof table);
+  memcpy(jump_draw_scanline, drawer_table, sizeof drawer_table);
   draw_scanline = draw_scanline_dont;
   osd_routines_init();
   return true;
