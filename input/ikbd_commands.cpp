@@ -13,7 +13,14 @@
 #include "support/clock.h"
 #include "video/shifter.h"
 
-IKBD_STATE ikbd;
+static IKBD_STATE initial_state() {
+  IKBD_STATE s{};
+  s.mouse_mode = IKBD_MOUSE_MODE_RELATIVE;
+  s.joy_mode = IKBD_JOY_MODE_EVENT;
+  s.joy_msg_index = s.abs_msg_index = -1;
+  return s;
+}
+IKBD_STATE ikbd = initial_state();
 
 static void queue(uint8_t b) { keyboard_buffer_write(b); }
 
