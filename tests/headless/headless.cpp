@@ -1,8 +1,10 @@
 #include "headless.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "cpu/dispatch.h"
 #include "cpu/registers.h"
@@ -17,6 +19,7 @@
 #include "input/input_frame.h"
 #include "input/keytable.h"
 #include "storage/floppy_image.h"
+#include "storage/gemdos.h"
 #include "support/clock.h"
 #include "support/paths.h"
 #include "machine/mfp.h"
@@ -107,6 +110,19 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
           !parse_number(p.substr(colon + 1).c_str(), length) || length == 0 || length > 4096)
         return error = "bad --peek " + p + " (ADDRESS:LENGTH)", false;
       o.peeks.push_back({address, length});
+    } else if (arg == "--drive" && value) {
+      std::string d = value;
+      int letter = d.size() > 2 && d[1] == '=' ? toupper((unsigned char)d[0]) : 0;
+      if (letter < 'C' || letter > 'Z') return error = "bad --drive " + d + " (LETTER=FOLDER, C to Z)", false;
+      std::string folder = d.substr(2);
+      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      o.drives.push_back({letter - 'A', folder});
+    } else if (arg == "--boot" && value) {
+      std::string b = value;
+      int letter = b.size() == 1 ? toupper((unsigned char)b[0]) : 0;
+      if (b == "off") o.boot_drive = 1;
+      else if (letter >= 'C' && letter <= 'Z') o.boot_drive = letter - 'A';
+      else return error = "bad --boot " + b + " (C to Z, or off)", false;
     } else {
       return error = "unknown or incomplete option " + arg, false;
     }
@@ -150,6 +166,14 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   }
   UNIX_get_fake_VKs();
   InitKeyTable();
+  vemrdos_init();
+  for (auto &d : o.drives) {
+    struct stat st;
+    if (stat(d.second.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return error = "no folder " + d.second, false;
+    mount_flag[d.first] = true;
+    mount_path[d.first] = d.second.c_str();
+  }
+  vemrdos_boot_drive = o.boot_drive;
   power_on();
   cycles_run = 0;
   for (int d = 0; d < 2; d++) {

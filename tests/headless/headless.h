@@ -18,6 +18,8 @@ struct HeadlessOptions {
   bool draw = false;    // convert every line into the host image in memory
   int borders = 0;      // 0 borders hidden, 1 shown
   std::string screenshot;  // BMP file for the last frame (implies draw)
+  std::vector<std::pair<int, std::string>> drives;   // GEMDOS drive number (2 C: ...), host folder
+  int boot_drive = 2;                                // 1 off, 2 C: ... 25 Z:
 };
 
 // Parses the command line; false with a message in error when it is not understood.
