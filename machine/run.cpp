@@ -179,6 +179,7 @@ void init_timings() {
     shifter_freq_change_time[i] = 0;
   }
   shifter_freq_change_idx = 0;
+  ikbd_joy_poll_line = 0;
   dma_sound_on_this_screen = false;
   hbl_count = 0;
 }
