@@ -26,6 +26,7 @@ bool EnableShiftSwitching = false;
 bool ShiftSwitchingAvailable = false;
 
 void UNIX_get_fake_VKs() {
+  HostKeyMapFromDisplay();  // without a display the map given stays
   VK_LBUTTON = 240;
   VK_RBUTTON = 241;
   VK_MBUTTON = 242;

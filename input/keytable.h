@@ -31,6 +31,7 @@ extern uint32_t KeyboardLangID;
 extern bool EnableShiftSwitching;
 extern bool ShiftSwitchingAvailable;
 
+// Reads the display's key map into HostKeyMap, then finds the key codes above in it.
 void UNIX_get_fake_VKs();
 void InitKeyTable();
 void DestroyKeyTable();
