@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "input/joystick.h"
 #include "sound/psg.h"
 
 uint8_t psg_reg_select = 0;
@@ -10,9 +11,19 @@ uint16_t dma_sound_control = 0;
 bool dma_sound_on_this_screen = false;
 static uint8_t dma_sound_regs[0x40];
 
+static constexpr int PSGR_PORT_B = 15;
+
 uint8_t psg_io_read(uint32_t address) {
   if (address & 2) return 0xFF;
-  return psg_reg_select == PSGR_PORT_A ? psg_reg[PSGR_PORT_A] : psg_reg_data;
+  if (psg_reg_select == PSGR_PORT_A) {
+    uint8_t v = psg_reg[PSGR_PORT_A];
+    // The parallel-port adapter's first fire button shows on the printer strobe.
+    if (stick[6] & 0x10) v = uint8_t((v & ~0x20) | ((stick[6] & 0x80) ? 0 : 0x20));
+    return v;
+  }
+  // With no printer port open, port B reads the adapter sticks' directions, active low.
+  if (psg_reg_select == PSGR_PORT_B) return uint8_t(~((stick[7] << 4) | (stick[6] & 0x0F)));
+  return psg_reg_data;
 }
 
 void psg_io_write(uint32_t address, uint8_t value) {

@@ -2,6 +2,7 @@
 #include "input/macro.h"
 #include "input_fixture.h"
 #include "machine/mfp.h"
+#include "machine/sound_regs.h"
 
 namespace {
 
@@ -94,6 +95,24 @@ TEST_F(FrameInputTest, ParallelPortStickDrivesTheBusyLine) {
   IKBD_VBL();
   EXPECT_EQ(stick[7], 0);
   EXPECT_EQ(mfp_reg[MFPR_GPIP] & 1, 1);
+}
+
+TEST_F(FrameInputTest, ParallelPortSticksReadThroughTheSoundChipPorts) {
+  for (int j = 6; j < 8; j++) {
+    Joy[j].ToggleKey = 1;
+    for (int d = 0; d < 5; d++) Joy[j].DirID[d] = 110 + d + 10 * (j - 6);
+  }
+  SetKeyState(110, true, false);  // stick 6 up
+  SetKeyState(114, true, false);  // stick 6 fire
+  SetKeyState(123, true, false);  // stick 7 right
+  IKBD_VBL();
+  psg_io_write(0xFF8800, 15);
+  EXPECT_EQ(psg_io_read(0xFF8800), 0x7E);
+  psg_io_write(0xFF8800, 14);
+  EXPECT_EQ(psg_io_read(0xFF8800) & 0x20, 0);  // fire on the strobe line
+  SetKeyState(114, false, false);
+  IKBD_VBL();
+  EXPECT_EQ(psg_io_read(0xFF8800) & 0x20, 0x20);
 }
 
 TEST_F(FrameInputTest, RunStart) {
