@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "support/translate.h"
 #include "video/draw.h"
@@ -413,18 +414,16 @@ bool VemraDisplay::BorderPossible() {
   return DisplayWidth(XD, DefaultScreen(XD)) > 640;
 }
 
-// Index of the mode to use for a wanted size: two passes, the second allowing larger modes.
-static int choose_mode(XF86VidModeModeInfo **modes, int n, int want_w, int want_h) {
+int choose_fullscreen_mode(const int *widths, const int *heights, int n, int want_w, int want_h) {
   for (int pass = 0; pass < 2; pass++) {
-    int heights[2] = {want_h, want_h == 400 ? 480 : -1};
-    for (int hi = 0; hi < 2 && heights[hi] > 0; hi++) {
-      int wh = heights[hi], best = -1, best_d = 0;
+    int tries[2] = {want_h, want_h == 400 ? 480 : -1};
+    for (int t = 0; t < 2 && tries[t] > 0; t++) {
+      int wh = tries[t], best = -1, best_d = 0;
       for (int i = 0; i < n; i++) {
-        int mw = modes[i]->hdisplay, mh = modes[i]->vdisplay;
         if (pass == 0) {
-          if (mw == want_w && mh == wh) return i;
-        } else if (mw >= want_w && mh >= wh) {
-          int d = (mw - want_w) + (mh - wh);
+          if (widths[i] == want_w && heights[i] == wh) return i;
+        } else if (widths[i] >= want_w && heights[i] >= wh) {
+          int d = (widths[i] - want_w) + (heights[i] - wh);
           if (best < 0 || d < best_d) {
             best = i;
             best_d = d;
@@ -461,7 +460,12 @@ void VemraDisplay::ChangeToFullScreen() {
     want_w = em_width;
     want_h = em_height;
   }
-  int m = choose_mode(XVM_Modes, XVM_nModes, want_w, want_h);
+  std::vector<int> widths(static_cast<size_t>(XVM_nModes)), heights(static_cast<size_t>(XVM_nModes));
+  for (int i = 0; i < XVM_nModes; i++) {
+    widths[size_t(i)] = XVM_Modes[i]->hdisplay;
+    heights[size_t(i)] = XVM_Modes[i]->vdisplay;
+  }
+  int m = choose_fullscreen_mode(widths.data(), heights.data(), XVM_nModes, want_w, want_h);
   if (m < 0) {
     Alert(EasyStr(Translation("Can't change to fullscreen. Your video card doesn't support the "
                               "required screen mode")) + size_suffix(want_w, want_h),

@@ -90,6 +90,11 @@ private:
 
 extern VemraDisplay Disp;
 
+// The full-screen video mode for a wanted size among n modes of the given sizes, -1 when
+// none fits: first a mode of exactly that size, then the smallest one at least that large; a
+// wanted height of 400 is also tried as 480.
+int choose_fullscreen_mode(const int *widths, const int *heights, int n, int want_w, int want_h);
+
 extern int BytesPerPixel;   // 1-4: bytes of one pixel of the host image
 extern uint8_t FullScreen;  // the picture is shown full screen
 // The full-screen drawing mode (setting "DrawFSMode"); in mode 3 full screen keeps the host
