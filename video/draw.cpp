@@ -164,6 +164,33 @@ void draw_set_jumps_and_source() {
   const bool borders = border & 1;
   RECT &rc = draw_blit_source_rect;
   rc.left = rc.top = 0;
+  if (emudetect_falcon_mode) {
+    const int s = emudetect_falcon_mode_size;
+    draw_scanline = draw_scanline_lowres = draw_scanline_medres = emudetect_falcon_draw_scanline;
+    draw_dest_increase_y = draw_line_length;
+    if (FullScreen || CanUse_400) {
+      rc.right = borders ? 768 : 640;
+      rc.bottom = borders ? 540 : 400;
+      if (s == 1) draw_dest_increase_y = 2 * draw_line_length;
+    } else if (borders) {
+      rc.right = 384 * s;
+      rc.bottom = 270 * s;
+    } else {
+      rc.right = 320 * s;
+      rc.bottom = (overscan && border == 2 && emudetect_falcon_extra_height) ? 240 * s : 200 * s;
+    }
+    return;
+  }
+  if (extended_monitor) {
+    int res = em_planes == 1 ? 2 : res_index();
+    draw_scanline = jump_draw_scanline[0][b][res];
+    draw_scanline_lowres = jump_draw_scanline[0][b][0];
+    draw_scanline_medres = jump_draw_scanline[0][b][1];
+    rc.right = em_width < Disp.SurfaceWidth ? em_width : Disp.SurfaceWidth;
+    rc.bottom = em_height < Disp.SurfaceHeight ? em_height : Disp.SurfaceHeight;
+    draw_dest_increase_y = draw_line_length;
+    return;
+  }
   if (FullScreen || CanUse_400) {
     int mode = draw_fs_fx == 1 ? 2 : 1;
     draw_scanline = jump_draw_scanline[mode][b][res_index()];
@@ -264,7 +291,9 @@ void draw(bool osd) {
   if (!draw_lock) {
     draw_begin();
     int first = 0, last = shifter_y;
-    if (border & 1) {
+    if (extended_monitor) {
+      last = Disp.SurfaceHeight < em_height ? Disp.SurfaceHeight : em_height;
+    } else if (border & 1) {
       first = draw_first_scanline_for_border;
       last = draw_last_scanline_for_border;
     }

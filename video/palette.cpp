@@ -6,6 +6,8 @@
 #include "video/draw.h"
 #include "video/drawers.h"
 #include "app/gui.h"
+#include "cpu/stmemory.h"
+#include "machine/emudetect.h"
 #include "machine/run.h"
 #include "video/osd.h"
 #include "video/shifter.h"
@@ -20,6 +22,8 @@ XColor new_pal[257];
 int palhalf = 0, palnum = 0;
 uint8_t palette_changed = 0;
 Colormap colormap = 0;
+uint32_t emudetect_falcon_stpal[256];
+uint32_t emudetect_falcon_pcpal[256];
 
 // An 8-bit channel level as the host pixel format keeps it, in the place the format gives it.
 static uint32_t host_pixel(int r, int g, int b) {
@@ -67,6 +71,7 @@ void palette_convert(int i) {
 
 void palette_convert_all() {
   for (int i = 0; i < 16; i++) palette_convert(i);
+  for (int i = 0; i < 256; i++) emudetect_falcon_palette_convert(i);
 }
 
 void palette_copy() {
@@ -75,6 +80,8 @@ void palette_copy() {
     n = 16;
   } else if (screen_res == 1) {
     n = 4;
+  } else if (screen_res == 3 && em_planes > 1) {
+    n = em_planes < 4 ? 1 << em_planes : 16;
   } else {
     return;
   }
@@ -140,4 +147,60 @@ void draw_init_resdependent() {
   palette_convert_all();
   if (BytesPerPixel == 1) palette_copy();
   osd_free_logo();
+}
+
+void emudetect_falcon_palette_convert(int i) {
+  if (BytesPerPixel == 1 || !emudetect_called) return;
+  uint32_t e = emudetect_falcon_stpal[i];
+  emudetect_falcon_pcpal[i] = colour_convert(int(e & 0xFF), int((e >> 8) & 0xFF), int(e >> 24));
+}
+
+namespace {
+
+// Host value of a 5-6-5 word of the extended palette's 16-bit mode.
+uint32_t falcon_word_colour(uint16_t w) {
+  uint32_t red = w >> 11, green = (w >> 5) & 0x3F, blue = w & 0x1F;
+  switch (BytesPerPixel) {
+    case 2: return rgb555 ? (red * 1024 | (green / 2) * 32 | blue) : w;
+    default: return (red * 8 * 65536 | green * 4 * 256 | blue * 8) << rgb32_bluestart_bit;
+  }
+}
+
+void falcon_put(uint8_t *&p, const uint8_t *end, uint32_t v) {
+  if (p + BytesPerPixel > end) return;
+  for (int k = 0; k < BytesPerPixel; k++) p[k] = uint8_t(v >> (8 * k));
+  p += BytesPerPixel;
+}
+
+}  // namespace
+
+void emudetect_falcon_draw_scanline(int left, int picture, int right, int scroll) {
+  if (!emudetect_called || !draw_lock || Mem_End == nullptr || BytesPerPixel < 2) return;
+  const int m = emudetect_falcon_mode, s = emudetect_falcon_mode_size;
+  if (m < 1 || m > 2) return;
+  uint32_t src = shifter_draw_pointer & 0xFFFFFF;
+  if (src + uint32_t(m * s * 320) > mem_len) return;
+  int n = (s == 1 && draw_blit_source_rect.right > 384) ? 2 : 1;
+  uint32_t border_colour = m == 1 ? emudetect_falcon_pcpal[0] : 0xFFFFFFFF;
+  uint8_t *row = draw_dest_ad;
+  for (int r = 0; r < n && row != nullptr && row < draw_image_end; r++) {
+    // The row ends at the image's row end, found from the row start of the first row.
+    uint8_t *end = draw_dest_row_end + (row - draw_dest_ad);
+    if (end > draw_image_end) end = draw_image_end;
+    uint8_t *p = row;
+    for (int i = 0; i < left * n; i++) falcon_put(p, end, border_colour);
+    uint32_t a = src + uint32_t(m * scroll);
+    for (int x = 0; x < picture && a + uint32_t(m) <= mem_len; x++, a += uint32_t(m)) {
+      uint32_t v;
+      if (m == 1) {
+        v = emudetect_falcon_pcpal[Mem_End[-1 - long(a)]];
+      } else {
+        v = falcon_word_colour(uint16_t(Mem_End[-1 - long(a)] << 8 | Mem_End[-2 - long(a)]));
+      }
+      for (int k = 0; k < n; k++) falcon_put(p, end, v);
+    }
+    for (int i = 0; i < right * n; i++) falcon_put(p, end, border_colour);
+    row += draw_line_length;
+  }
+  draw_dest_ad = row;
 }

@@ -21,6 +21,12 @@ extern int palhalf, palnum;
 extern uint8_t palette_changed;
 extern Colormap colormap;
 
+// The detection interface's extended palette: entries as the ST wrote them (byte k of an
+// entry, k = 0 red, 1 green, 2 unused, 3 blue in the order of their ST addresses, at bits
+// 8k) and as host pixel values.
+extern uint32_t emudetect_falcon_stpal[256];
+extern uint32_t emudetect_falcon_pcpal[256];
+
 void make_palette_table(int brightness, int contrast);
 void palette_convert(int index);
 void palette_convert_all();
@@ -31,5 +37,9 @@ void palette_prepare(bool);
 void palette_remove();
 uint32_t colour_convert(int r, int g, int b);
 void draw_init_resdependent();
+void emudetect_falcon_palette_convert(int index);
+// The line drawer of the extended palette modes: one byte a pixel through the extended
+// palette (mode 1) or one big-endian 5-6-5 word a pixel (mode 2).
+void emudetect_falcon_draw_scanline(int left, int picture, int right, int scroll);
 
 #endif

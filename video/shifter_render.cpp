@@ -193,8 +193,71 @@ void TShifter::Render(int cycle, int code) {
   scanline_drawn_so_far = target;
 }
 
+// The extended palette modes: each ST line drawn s times over, s being the mode's size.
+static void draw_falcon_line() {
+  const int s = emudetect_falcon_mode_size, m = emudetect_falcon_mode;
+  const int w = 320 * s, b = (border & 1) ? 32 * s : 0;
+  bool fetched = Shifter.FetchingLine();
+  if (drawable_line() && (fetched || border_line())) {
+    for (int i = 0; i < s; i++) {
+      if (fetched) {
+        draw_scanline(b, w, b, shifter_hscroll);
+        shifter_draw_pointer += uint32_t(m * w);
+        Shifter.AddExtraToShifterDrawPointerAtEndOfLine(shifter_draw_pointer);
+      } else {
+        draw_scanline(2 * b + w, 0, 0, 0);
+      }
+      draw_next_scanline();
+    }
+  }
+  shifter_pixel = shifter_hscroll;
+  scanline_drawn_so_far = 384;
+}
+
+// The extended monitor: a screen of em_width x em_height pixels, or, until TOS has been told
+// about it, a standard picture in its middle.
+static void draw_extended_monitor_line() {
+  int h = em_height < Disp.SurfaceHeight ? em_height : Disp.SurfaceHeight;
+  int w = em_width < Disp.SurfaceWidth ? em_width : Disp.SurfaceWidth;
+  if (scan_y >= h) return;
+  if (extended_monitor == 1) {
+    bool mono = em_planes == 1;
+    int top = h / 2 - (mono ? 200 : 100), lines = mono ? 400 : 200;
+    int column = (w / 2 - (mono ? 320 : 160)) & ~15;
+    if (column < 0) column = 0;
+    bool inside = scan_y >= top && scan_y < top + lines;
+    if (mono) {
+      if (inside) {
+        draw_scanline(column / 16, 40, w / 16 - column / 16 - 40, 0);
+        shifter_draw_pointer += 80;
+      } else {
+        draw_scanline(w / 16, 0, 0, 0);
+      }
+    } else if (inside) {
+      draw_scanline(column, 320, w - column - 320, 0);
+      shifter_draw_pointer += 160;
+    } else {
+      draw_scanline(w, 0, 0, 0);
+    }
+  } else {
+    int planes = screen_res == 1 ? 2 : em_planes;
+    int n = em_planes == 1 ? w / 16 : w;
+    if (screen_res == 1) n /= 2;
+    draw_scanline(0, n, 0, 0);
+    shifter_draw_pointer += uint32_t(em_width * planes / 8);
+  }
+  draw_next_scanline();
+}
+
 void TShifter::DrawScanlineToEnd() {
-  if (emudetect_falcon_mode || extended_monitor) return;
+  if (emudetect_falcon_mode) {
+    draw_falcon_line();
+    return;
+  }
+  if (extended_monitor) {
+    draw_extended_monitor_line();
+    return;
+  }
   if (screen_res < 2) {
     Render(436, RENDER_LINE_END);
     if (drawable_line()) draw_next_scanline();

@@ -7,7 +7,10 @@
 
 #include "cpu/stmemory.h"
 #include "video_support.h"
+#include "machine/emudetect.h"
+#include "video/display.h"
 #include "video/draw.h"
+#include "video/palette.h"
 #include "video/drawers.h"
 #include "video/shifter.h"
 
@@ -213,6 +216,53 @@ TEST_F(Drawers, ThreeBytePixelsWriteNoByteBeyondTheLast) {
   draw_scanline_24_lowres_pixelwise(3, 5, 2, 1);
   EXPECT_EQ(img.row(0) + 10 * 3, draw_dest_ad);
   EXPECT_TRUE(std::equal(before.begin() + 30, before.end(), img.buf.begin() + 30));
+}
+
+}  // namespace
+
+namespace {
+
+// The extended palette modes' drawer: one byte a pixel through the extended palette, or one
+// 5-6-5 word a pixel.
+TEST_F(Drawers, ExtendedPaletteModes) {
+  emudetect_called = true;
+  draw_lock = 1;
+  BytesPerPixel = 4;
+  rgb32_bluestart_bit = 0;
+  draw_blit_source_rect = {0, 0, 384, 270};
+  emudetect_falcon_mode_size = 1;
+  shifter_draw_pointer = 0x2000;
+  vtest::ram_poke(0x2000, 5);
+  vtest::ram_dpoke(0x2002, 0xFFFF);
+  emudetect_falcon_stpal[5] = 0x56003412;  // red 0x12, green 0x34, blue 0x56
+  emudetect_falcon_palette_convert(5);
+  EXPECT_EQ(0x123456u, emudetect_falcon_pcpal[5]);
+
+  emudetect_falcon_mode = 1;
+  Image img(4, 400, 1);
+  img.aim(0, 0);
+  emudetect_falcon_draw_scanline(2, 1, 0, 0);
+  EXPECT_EQ(emudetect_falcon_pcpal[0], stored(img.row(0), 4));  // border
+  EXPECT_EQ(0x123456u, stored(img.row(0) + 8, 4));
+
+  emudetect_falcon_mode = 2;
+  for (int bluestart : {0, 8}) {
+    rgb32_bluestart_bit = bluestart;
+    img.aim(0, 0);
+    emudetect_falcon_draw_scanline(1, 2, 0, 0);
+    EXPECT_EQ(0xFFFFFFFFu, stored(img.row(0), 4));  // white border
+    EXPECT_EQ(0xF8FCF8u << bluestart, stored(img.row(0) + 8, 4));
+  }
+  // A line that would run past the end of RAM is not drawn.
+  shifter_draw_pointer = mem_len - 100;
+  img.aim(0, 0);
+  std::vector<uint8_t> before = img.buf;
+  emudetect_falcon_draw_scanline(0, 320, 0, 0);
+  EXPECT_EQ(before, img.buf);
+  emudetect_falcon_mode = 0;
+  emudetect_called = false;
+  draw_lock = 0;
+  rgb32_bluestart_bit = 0;
 }
 
 }  // namespace
