@@ -37,6 +37,7 @@ bool GUIPauseWhenInactive() { return false; }
 void fast_forward_change(bool on, bool) { fast_forward = on; }
 void CheckResetDisplay(bool) {}
 void CheckResetIcon() {}
+void GUIUpdateInternalSpeakerBut() {}
 void VemrWinResize(int, int) {}
 void change_window_size_for_border_change(int, int) {}
 int change_fullscreen_display_mode(bool) { return 0; }

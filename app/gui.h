@@ -55,6 +55,7 @@ void SetCursorPos(int x, int y);
 bool GUICanGetKeys();  // the main window has the input focus
 void UpdatePasteButton();  // the paste button shows whether text waits to be typed
 
+void GUIUpdateInternalSpeakerBut();  // clears the options' internal-speaker check box
 // A message box; with no display only the line on standard output. 1 (OK) then.
 int Alert(const char *text, const char *title, unsigned flags);
 // A modal message box with Windows-style flags; with no display only the line on standard

@@ -8,9 +8,10 @@
 TSTPort STPort[3];
 int MIDI_in_speed = 100;
 
-void TSTPort::OutputByte(uint8_t b) {
+bool TSTPort::OutputByte(uint8_t b) {
   Sent.push_back(b);
   if (Type == PORTTYPE_LOOP) Receive(b);
+  return true;
 }
 
 void TSTPort::Receive(uint8_t b) {

@@ -15,9 +15,15 @@ public:
   std::deque<uint8_t> Sent;      // bytes sent by the ST, oldest first
   std::deque<uint8_t> Incoming;  // bytes waiting for the ST, oldest first
 
-  void OutputByte(uint8_t b);
+  bool OutputByte(uint8_t b);  // false when the byte could not be sent
   void Receive(uint8_t b);  // a byte arrives from outside
   void Reset();
+  // Host devices come later: no port is open, and the serial lines go nowhere.
+  bool IsOpen() const { return false; }
+  void SetDTR(bool) {}
+  void SetRTS(bool) {}
+  void NextByte() {}
+  uint8_t ReadByte() { return 0xFF; }
 };
 extern TSTPort STPort[3];  // 0 MIDI, 1 parallel, 2 serial
 

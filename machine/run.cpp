@@ -21,6 +21,8 @@
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/sound_regs.h"
+#include "sound/psg_capture.h"
+#include "sound/sound.h"
 #include "storage/drive.h"
 #include "storage/fdc.h"
 #include "storage/floppy_image.h"
@@ -374,6 +376,7 @@ static void vbl_pace_frame(bool vsync, bool shown) {
   IKBD_VBL();
   if (KVLOption.HD6301Emu) HD6301.Vbl();
   RS232_VBL(0);
+  Sound_VBL();
   dma_sound_vbl();
 
   if (--frameskip_count <= 0) {
@@ -510,12 +513,14 @@ void event_vbl_interrupt() {
 
 void run() {
   Disp.RunStart(false);
+  if (psg_always_capture_on_start) psg_capture(true, "test.stym");
   GUIRunStart();
   if (pc == rom_addr) vemrdos_set_drive_reset();
   ikbd_run_start(pc == rom_addr);
 
   runstate = RUNSTATE_RUNNING;
   timer = timeGetTime();
+  Sound_Start();
   Shifter.AddFreqChange(shifter_freq);
   init_screen();
   if (!bad_drawing) draw_begin();
@@ -556,6 +561,7 @@ void run() {
   pJmpBuf = saved;
 
   PortsRunEnd();
+  Sound_Stop(false);
   Disp.RunEnd(false);
   runstate = RUNSTATE_STOPPED;
   GUIRunEnd();
@@ -567,4 +573,5 @@ void run() {
     PostRunMessage();
     RunWhenStop = 0;
   }
+  psg_capture(false, "");
 }

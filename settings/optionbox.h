@@ -11,6 +11,7 @@ public:
   int NewMonitorSel = -1;
   EasyStr NewROMFile;
   void MachineUpdateIfVisible() {}
+  void UpdateRecordBut() {}  // the record button shows sound_record
 };
 extern TOptionBox OptionBox;
 
