@@ -211,6 +211,7 @@ void write_file(const std::string &path, size_t bytes) {
 TEST_F(PsgTest, TheVolumeTableLoadsOnlyAtItsExactSize) {
   std::string path = temp_path("fixed_vol");
   EXPECT_FALSE(YM2149.LoadFixedVolTableFrom(path.c_str())) << "missing";
+  EXPECT_FALSE(YM2149.LoadFixedVolTableFrom(::testing::TempDir().c_str())) << "unreadable";
   for (size_t size : {size_t(0), size_t(100), size_t(8191), size_t(8193), size_t(16384)}) {
     write_file(path, size);
     EXPECT_FALSE(YM2149.LoadFixedVolTableFrom(path.c_str())) << size << " bytes";
