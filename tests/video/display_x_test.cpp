@@ -201,6 +201,28 @@ TEST_P(DisplayX, PlainImageWhenSharedMemoryIsNotWanted) {
   close_shell();
 }
 
+// A main window smaller than the picture shows its middle part; one with no room below the
+// tool bar shows nothing and the presentation still counts as done.
+TEST(DisplayXServer, SmallWindows) {
+  Xvfb x(24, {});
+  if (!x.d) GTEST_SKIP() << "no Xvfb";
+  open_shell(x.d);
+  Disp.SetMethods(DISP_METHOD_X, 0);
+  ASSERT_EQ(DISP_METHOD_X, Disp.Init());
+  draw_test_frame();
+  XResizeWindow(x.d, VemrWin, 164, 124);
+  XSync(x.d, False);
+  EXPECT_TRUE(draw_blit());
+  XSync(x.d, False);
+  // The middle of the picture, where red (left half) meets blue (right half).
+  EXPECT_GE(window_colour(x.d, 2 + 78, 22 + 50) >> 16, 0xE0u);
+  EXPECT_GE(window_colour(x.d, 2 + 82, 22 + 50) & 0xFF, 0xE0u);
+  XResizeWindow(x.d, VemrWin, 100, 24);
+  XSync(x.d, False);
+  EXPECT_TRUE(draw_blit());
+  close_shell();
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, DisplayX, ::testing::Values(8, 15, 16, 24),
                          [](const testing::TestParamInfo<int> &i) {
                            return "depth" + std::to_string(i.param);
