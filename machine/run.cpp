@@ -21,6 +21,7 @@
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/sound_regs.h"
+#include "sound/dma_sound.h"
 #include "sound/psg_capture.h"
 #include "sound/sound.h"
 #include "storage/drive.h"
@@ -183,6 +184,7 @@ void init_timings() {
   shifter_freq_change_idx = 0;
   ikbd_joy_poll_line = 0;
   dma_sound_on_this_screen = false;
+  dma_sound_samples_countdown = dma_sound_output_countdown = 0;
   hbl_count = 0;
 }
 
