@@ -126,6 +126,7 @@ static void sync_modifier_keys() {
                      {VK_CONTROL, ST_KEY_CONTROL, m.LControl || m.RControl},
                      {VK_MENU, ST_KEY_ALTERNATE, m.LAlt || m.RAlt}};
   for (const auto &k : keys) {
+    if (k.key <= 0) continue;  // the display has no such key
     if ((ST_Key_Down[k.scan] != 0) != k.down) HandleKeyPress(unsigned(k.key), !k.down, 2);
   }
 }
