@@ -6,6 +6,8 @@
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
+#include "machine/run.h"
+#include "video/shifter.h"
 
 TestMachine::TestMachine(uint32_t ram_bytes, uint32_t rom_base)
   : ram(ram_bytes + MEM_EXTRA_BYTES, 0), rom(0x40000, 0xFF)
@@ -26,6 +28,10 @@ TestMachine::TestMachine(uint32_t ram_bytes, uint32_t rom_base)
   cart = nullptr;
   mmu_confused = false;
   memset(palette_exec_mem, 0, sizeof(palette_exec_mem));
+  // A test that went through a reset of the ST leaves a VBL pending and the screen
+  // where power-on puts it; every machine starts without them.
+  hbl_pending = vbl_pending = false;
+  xbios2 = shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = 0;
   cpu_routines_init();
   pJmpBuf = nullptr;
 }
