@@ -245,25 +245,8 @@ template <int S> void poke_abus(uint32_t v)
     host_write<S>(p, v);
 }
 
-// The direct path for what its inline part does not write into RAM.
-template <int S> void poke_slow(uint32_t a, uint32_t v)
-{
-  if (S > 1 && (a & 1)) {
-    exception(BOMBS_ADDRESS_ERROR, EA_WRITE, a);
-    return;
-  }
-  if (a >= MEM_IO_BASE && cpu_supervisor()) {
-    io_write<S>(a, v);
-    return;
-  }
-  poke_abus<S>(v);
-}
-
 } // namespace
 
-void m68k_poke_slow(uint32_t a, uint8_t v) { poke_slow<1>(a, v); }
-void m68k_dpoke_slow(uint32_t a, uint16_t v) { poke_slow<2>(a, v); }
-void m68k_lpoke_slow(uint32_t a, uint32_t v) { poke_slow<4>(a, v); }
 void m68k_poke_abus(uint8_t v) { poke_abus<1>(v); }
 void m68k_dpoke_abus(uint16_t v) { poke_abus<2>(v); }
 void m68k_lpoke_abus(uint32_t v) { poke_abus<4>(v); }

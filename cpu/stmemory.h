@@ -92,11 +92,14 @@ inline uint32_t m68k_lpeek(uint32_t a)
   return m68k_lpeek_slow(a, false);
 }
 
-// Direct write path (MOVEM, MOVEP, the operating-system hooks).
-void m68k_poke_slow(uint32_t a, uint8_t v);
-void m68k_dpoke_slow(uint32_t a, uint16_t v);
-void m68k_lpoke_slow(uint32_t a, uint32_t v);
+// Guarded write path at abus, with the check of video memory that the Shifter
+// has fetched but not yet drawn (MOVE).
+void m68k_poke_abus(uint8_t v);
+void m68k_dpoke_abus(uint16_t v);
+void m68k_lpoke_abus(uint32_t v);
 
+// Direct write path (MOVEM, MOVEP, the operating-system hooks): plain permitted
+// RAM writes at once, everything else through the guarded path.
 inline void m68k_poke(uint32_t a, uint8_t v)
 {
   a &= 0xFFFFFF;
@@ -104,7 +107,7 @@ inline void m68k_poke(uint32_t a, uint8_t v)
   if (ram_writeable(a))
     *(Mem_End_minus_1 - a) = v;
   else
-    m68k_poke_slow(a, v);
+    m68k_poke_abus(v);
 }
 
 inline void m68k_dpoke(uint32_t a, uint16_t v)
@@ -114,7 +117,7 @@ inline void m68k_dpoke(uint32_t a, uint16_t v)
   if (!(a & 1) && ram_writeable(a))
     host_wr16(Mem_End_minus_2 - a, v);
   else
-    m68k_dpoke_slow(a, v);
+    m68k_dpoke_abus(v);
 }
 
 inline void m68k_lpoke(uint32_t a, uint32_t v)
@@ -124,14 +127,8 @@ inline void m68k_lpoke(uint32_t a, uint32_t v)
   if (!(a & 1) && ram_writeable(a))
     host_wr32(Mem_End_minus_4 - a, v);
   else
-    m68k_lpoke_slow(a, v);
+    m68k_lpoke_abus(v);
 }
-
-// Guarded write path at abus, with the check of video memory that the Shifter
-// has fetched but not yet drawn (MOVE).
-void m68k_poke_abus(uint8_t v);
-void m68k_dpoke_abus(uint16_t v);
-void m68k_lpoke_abus(uint32_t v);
 
 // Destination rule: points m68k_dest at the write target of a 1, 2 or 4 byte
 // operand at address a, staging writes to the I/O area in iobuffer.
