@@ -81,50 +81,16 @@ void m68k_line_4_stuff() { m68k_jump_line_4_stuff[ir & 63](); }
 
 // ---- Bcc, BRA, BSR ----
 
-namespace {
-void push_return_address(uint32_t address)
-{
-  r[15] -= 4;
-  m68k_set_dest_l((uint32_t)r[15]);
-  set_dest_l((address & 0xFFFFFF) | pc_high_byte);
-}
-
-void branch_to(uint32_t target)
-{
-  TM68000::ReadW(target);
-  M68000.SetPC(target);
-}
-} // namespace
-
+// The 8-bit displacement in the opcode, or 0 and a 16-bit one in the next word;
+// either counts from the address after the opcode.
 void m68k_0110()
 {
-  bool is_bsr = ((ir >> 8) & 15) == 1;
-  if (ir & 0xFF) {
-    uint32_t target = (pc + (uint32_t)(int32_t)(int8_t)ir) | pc_high_byte;
-    if (is_bsr) {
-      M68000.PrefetchState = 2;
-      push_return_address(pc);
-      TM68000::ReadW(target);
-      TM68000::InstructionTime(14);
-      M68000.SetPC(target);
-      TM68000::InstructionTimeRound(4);
-      return;
-    }
-    TM68000::InstructionTime(2);
-    if (m68k_jump_condition_test[(ir >> 8) & 15]()) {
-      TM68000::InstructionTimeRound(4);
-      branch_to(target);
-      TM68000::InstructionTimeRound(4);
-    } else {
-      TM68000::InstructionTime(2);
-      M68000.PrefetchIrc();
-    }
-    return;
-  }
-  if (is_bsr) {
+  bool short_form = (ir & 0xFF) != 0;
+  if (((ir >> 8) & 15) == 1) { // BSR: the return address is pushed before the word is read
     M68000.PrefetchState = 2;
-    push_return_address(pc + 2);
-    uint32_t target = (pc + (uint32_t)(int32_t)(int16_t)m68k_fetchW()) | pc_high_byte;
+    m68k_push_l(((short_form ? pc : pc + 2) & 0xFFFFFF) | pc_high_byte);
+    int32_t displacement = short_form ? (int8_t)ir : (int16_t)m68k_fetchW();
+    uint32_t target = (pc + (uint32_t)displacement) | pc_high_byte;
     TM68000::ReadW(target);
     TM68000::InstructionTime(14);
     M68000.SetPC(target);
@@ -132,17 +98,21 @@ void m68k_0110()
     return;
   }
   TM68000::InstructionTime(2);
-  uint32_t target = (pc + (uint32_t)(int32_t)(int16_t)m68k_fetchW()) | pc_high_byte;
+  int32_t displacement = short_form ? (int8_t)ir : (int16_t)m68k_fetchW();
+  uint32_t target = (pc + (uint32_t)displacement) | pc_high_byte;
   if (m68k_jump_condition_test[(ir >> 8) & 15]()) {
     TM68000::InstructionTimeRound(4);
-    branch_to(target);
+    TM68000::ReadW(target);
+    M68000.SetPC(target);
     TM68000::InstructionTimeRound(4);
-  } else {
-    TM68000::InstructionTime(2);
+    return;
+  }
+  TM68000::InstructionTime(2);
+  if (!short_form) { // past the displacement word
     TM68000::InstructionTimeRound(4);
     pc += 2;
-    M68000.PrefetchIrc();
   }
+  M68000.PrefetchIrc();
 }
 
 // ---- MOVEQ ----

@@ -41,20 +41,6 @@ void exception(int number, exception_action action, uint32_t address)
 
 namespace {
 
-void push_l(uint32_t v)
-{
-  r[15] -= 4;
-  m68k_set_dest_l((uint32_t)r[15]);
-  set_dest_l(v);
-}
-
-void push_w(uint16_t v)
-{
-  r[15] -= 2;
-  m68k_set_dest_w((uint32_t)r[15]);
-  set_dest_w(v);
-}
-
 bool is_flow_instruction(uint16_t op)
 {
   return op == 0x4E73 || op == 0x4E75 || (op >> 12) == 6 || (op & 0xFFC0) == 0x4EC0;
@@ -71,11 +57,11 @@ void push_bus_error_frame(const m68k_exception& e)
     status |= super ? 6 : 2;
   else
     status |= super ? 5 : 1;
-  push_l(M68000.ExceptionPc | pc_high_byte);
-  push_w(e.saved_sr);
-  push_w(e.saved_ir);
-  push_l((e.address & 0xFFFFFF) | pc_high_byte);
-  push_w(status);
+  m68k_push_l(M68000.ExceptionPc | pc_high_byte);
+  m68k_push_w(e.saved_sr);
+  m68k_push_w(e.saved_ir);
+  m68k_push_l((e.address & 0xFFFFFF) | pc_high_byte);
+  m68k_push_w(status);
 }
 
 } // namespace
@@ -93,9 +79,9 @@ void m68k_exception::crash()
     if (frame_size == 6) {
       if (!(sr & SR_SUPER))
         change_to_supervisor_mode();
-      push_l((instruction_pc & 0xFFFFFF) | pc_high_byte);
+      m68k_push_l((instruction_pc & 0xFFFFFF) | pc_high_byte);
       TM68000::InstructionTimeRound(8);
-      push_w(saved_sr);
+      m68k_push_w(saved_sr);
       TM68000::InstructionTimeRound(4);
       uint32_t handler = ram_lpeek(4 * (uint32_t)number);
       if (handler & 1) {
@@ -153,8 +139,8 @@ void TM68000::Interrupt(uint32_t handler)
   if (!(sr & SR_SUPER))
     change_to_supervisor_mode();
   PrefetchState = 2;
-  push_l((pc & 0xFFFFFF) | pc_high_byte);
-  push_w(saved_sr);
+  m68k_push_l((pc & 0xFFFFFF) | pc_high_byte);
+  m68k_push_w(saved_sr);
   SetPC(handler);
   sr &= (uint16_t)~SR_TRACE;
   interrupt_depth++;

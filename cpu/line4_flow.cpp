@@ -15,13 +15,6 @@ uint8_t Tos;
 
 namespace {
 
-void push_long(uint32_t v)
-{
-  r[15] -= 4;
-  m68k_set_dest_l((uint32_t)r[15]);
-  set_dest_l(v);
-}
-
 // Sound-chip wait of a MOVEM that reached the sound chip: one cycle per word
 // on top of the first access's wait.
 void movem_sound_chip_wait(uint32_t flag, int words)
@@ -253,7 +246,7 @@ void m68k_jsr()
   M68000.FetchForCall(target);
   TM68000::InstructionTimeRound(4);
   TM68000::InstructionTimeRound(4);
-  push_long(pc | pc_high_byte);
+  m68k_push_l(pc | pc_high_byte);
   M68000.SetPC(target);
   TM68000::InstructionTimeRound(4);
   intercept_os();
@@ -412,7 +405,7 @@ void m68k_link()
   TM68000::InstructionTime(12);
   int n = ea_reg();
   uint32_t displacement = m68k_fetch_displacement();
-  r[15] -= 4;
+  r[15] -= 4; // LINK A7 stores the lowered stack pointer
   m68k_set_dest_l((uint32_t)r[15]);
   set_dest_l((uint32_t)r[8 + n]);
   r[8 + n] = r[15];

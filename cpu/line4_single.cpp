@@ -229,9 +229,7 @@ void m68k_pea_or_swap()
     M68000.PrefetchIrc();
   TM68000::InstructionTimeRound(4);
   TM68000::InstructionTimeRound(4);
-  r[15] -= 4;
-  m68k_set_dest_l((uint32_t)r[15]);
-  set_dest_l(address);
+  m68k_push_l(address);
   if (abs_short)
     M68000.PrefetchIrc();
 }

@@ -173,3 +173,18 @@ inline uint32_t dest_l() { return host_rd32(m68k_dest); }
 inline void set_dest_b(uint8_t v) { *m68k_dest = v; }
 inline void set_dest_w(uint16_t v) { host_wr16(m68k_dest, v); }
 inline void set_dest_l(uint32_t v) { host_wr32(m68k_dest, v); }
+
+// Pushes onto the stack of the current mode, through the destination rule.
+inline void m68k_push_l(uint32_t v)
+{
+  r[15] -= 4;
+  m68k_set_dest_l((uint32_t)r[15]);
+  set_dest_l(v);
+}
+
+inline void m68k_push_w(uint16_t v)
+{
+  r[15] -= 2;
+  m68k_set_dest_w((uint32_t)r[15]);
+  set_dest_w(v);
+}
