@@ -10,16 +10,6 @@ enum AluOp { ALU_OR, ALU_AND, ALU_EOR, ALU_ADD, ALU_SUB, ALU_CMP };
 
 inline int reg_x() { return (ir >> 9) & 7; }
 
-template <int S> inline void get_source(bool allow_an)
-{
-  if (S == 1)
-    allow_an ? M68000.GetSourceByte() : M68000.GetSourceByteNotA();
-  else if (S == 2)
-    allow_an ? M68000.GetSourceWord() : M68000.GetSourceWordNotA();
-  else
-    allow_an ? M68000.GetSourceLong() : M68000.GetSourceLongNotA();
-}
-
 template <int S> uint32_t alu(AluOp op, uint32_t s, uint32_t d)
 {
   uint32_t result;
@@ -57,7 +47,7 @@ inline bool source_is_register_or_immediate() { return ea_mode() <= 1 || (ir & 0
 template <int S> void to_dn(AluOp op)
 {
   bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
-  get_source<S>(allow_an);
+  m68k_get_source<S>(allow_an);
   int n = reg_x();
   uint32_t result = alu<S>(op, source_value<S>(), (uint32_t)r[n]);
   if (op != ALU_CMP)
@@ -87,7 +77,7 @@ template <int S> void from_dn_to_memory(AluOp op, bool rmw)
 // ADDA, SUBA, CMPA.
 template <int S> void address_op(AluOp op)
 {
-  get_source<S>(true);
+  m68k_get_source<S>(true);
   uint32_t s = sign_extend<S>(source_value<S>());
   int n = 8 + reg_x();
   M68000.PrefetchIrc();
@@ -130,20 +120,9 @@ template <int S> void extended(bool add)
   TM68000::InstructionTimeRound(4);
   if (S == 4)
     TM68000::InstructionTimeRound(4);
-  uint32_t s;
-  if (S == 1)
-    s = m68k_peek(areg(ay));
-  else if (S == 2)
-    s = m68k_dpeek(areg(ay));
-  else
-    s = m68k_lpeek(areg(ay));
+  uint32_t s = sized_peek<S>(areg(ay));
   r[8 + ax] -= (int32_t)m68k_an_step(ax, S);
-  if (S == 1)
-    m68k_set_dest_b(areg(ax));
-  else if (S == 2)
-    m68k_set_dest_w(areg(ax));
-  else
-    m68k_set_dest_l(areg(ax));
+  sized_set_dest<S>(areg(ax));
   uint32_t d = dest_value<S>();
   TM68000::InstructionTimeRound(4);
   if (S == 4) {
@@ -168,12 +147,12 @@ template <int S> void cmpm()
   TM68000::InstructionTimeRound(4);
   if (S == 4)
     TM68000::InstructionTimeRound(4);
-  uint32_t s = S == 1 ? m68k_peek(areg(ay)) : S == 2 ? m68k_dpeek(areg(ay)) : m68k_lpeek(areg(ay));
+  uint32_t s = sized_peek<S>(areg(ay));
   r[8 + ay] += (int32_t)m68k_an_step(ay, S);
   TM68000::InstructionTimeRound(4);
   if (S == 4)
     TM68000::InstructionTimeRound(4);
-  uint32_t d = S == 1 ? m68k_peek(areg(ax)) : S == 2 ? m68k_dpeek(areg(ax)) : m68k_lpeek(areg(ax));
+  uint32_t d = sized_peek<S>(areg(ax));
   r[8 + ax] += (int32_t)m68k_an_step(ax, S);
   compare_buffer = d - s;
   flags_cmp<S>(s, d);

@@ -1,6 +1,7 @@
 #include "cpu/ea.h"
 
 #include "cpu/exception.h"
+#include "cpu/flags.h"
 
 namespace {
 
@@ -32,16 +33,6 @@ template <int S> inline void read_source_at_abus()
     TM68000::m68kReadWFromAddr();
   else
     TM68000::m68kReadLFromAddr();
-}
-
-template <int S> inline void set_dest(uint32_t a)
-{
-  if (S == 1)
-    m68k_set_dest_b(a);
-  else if (S == 2)
-    m68k_set_dest_w(a);
-  else
-    m68k_set_dest_l(a);
 }
 
 // Addressing time charged, with rounding, before the operand access.
@@ -158,13 +149,13 @@ template <int S> void dest_an() { m68k_dest = (uint8_t*)&an(); }
 template <int S> void dest_an_indirect()
 {
   TM68000::InstructionTimeRound(charge<S>(4));
-  set_dest<S>((uint32_t)an());
+  sized_set_dest<S>((uint32_t)an());
 }
 
 template <int S> void dest_an_postinc()
 {
   TM68000::InstructionTimeRound(charge<S>(4));
-  set_dest<S>((uint32_t)an());
+  sized_set_dest<S>((uint32_t)an());
   an() += (int32_t)m68k_an_step(ea_reg(), S);
 }
 
@@ -174,21 +165,21 @@ template <int S> void dest_an_predec()
   an() -= (int32_t)m68k_an_step(ea_reg(), S);
   if (S != 4 && M68000.ReadModifyWrite)
     M68000.ExceptionPc += 2;
-  set_dest<S>((uint32_t)an());
+  sized_set_dest<S>((uint32_t)an());
 }
 
 template <int S> void dest_an_d16()
 {
   TM68000::InstructionTimeRound(charge<S>(8));
   uint32_t d = m68k_fetch_displacement();
-  set_dest<S>((uint32_t)an() + d);
+  sized_set_dest<S>((uint32_t)an() + d);
 }
 
 template <int S> void dest_an_index()
 {
   TM68000::InstructionTimeRound(charge<S>(10));
   m68k_iriwo = m68k_fetch_extension();
-  set_dest<S>(m68k_index_address((uint32_t)an(), m68k_iriwo));
+  sized_set_dest<S>(m68k_index_address((uint32_t)an(), m68k_iriwo));
 }
 
 template <int S> void dest_mode_7()
@@ -199,7 +190,7 @@ template <int S> void dest_mode_7()
     uint32_t a = m68k_fetch_displacement();
     if (M68000.ReadModifyWrite)
       M68000.ExceptionPc += 2;
-    set_dest<S>(a);
+    sized_set_dest<S>(a);
     break;
   }
   case 1: {
@@ -207,7 +198,7 @@ template <int S> void dest_mode_7()
     uint32_t a = fetch_long_advance();
     if (M68000.ReadModifyWrite)
       M68000.ExceptionPc += 4;
-    set_dest<S>(a);
+    sized_set_dest<S>(a);
     break;
   }
   default:
@@ -217,15 +208,6 @@ template <int S> void dest_mode_7()
 
 // ---- Destination reads (CMPI, TST) ----
 
-template <int S> inline uint32_t peek(uint32_t a)
-{
-  if (S == 1)
-    return m68k_peek(a);
-  if (S == 2)
-    return m68k_dpeek(a);
-  return m68k_lpeek(a);
-}
-
 template <int S> uint32_t read_dest()
 {
   switch (ea_mode()) {
@@ -233,34 +215,34 @@ template <int S> uint32_t read_dest()
     return (uint32_t)r[ea_reg()];
   case 2:
     TM68000::InstructionTimeRound(charge<S>(4));
-    return peek<S>((uint32_t)an());
+    return sized_peek<S>((uint32_t)an());
   case 3: {
     TM68000::InstructionTimeRound(charge<S>(4));
-    uint32_t v = peek<S>((uint32_t)an());
+    uint32_t v = sized_peek<S>((uint32_t)an());
     an() += (int32_t)m68k_an_step(ea_reg(), S);
     return v;
   }
   case 4:
     TM68000::InstructionTimeRound(charge<S>(6));
     an() -= (int32_t)m68k_an_step(ea_reg(), S);
-    return peek<S>((uint32_t)an());
+    return sized_peek<S>((uint32_t)an());
   case 5: {
     TM68000::InstructionTimeRound(charge<S>(8));
     uint32_t d = m68k_fetch_displacement();
-    return peek<S>((uint32_t)an() + d);
+    return sized_peek<S>((uint32_t)an() + d);
   }
   case 6:
     TM68000::InstructionTimeRound(charge<S>(10));
     m68k_iriwo = m68k_fetch_extension();
-    return peek<S>(m68k_index_address((uint32_t)an(), m68k_iriwo));
+    return sized_peek<S>(m68k_index_address((uint32_t)an(), m68k_iriwo));
   case 7:
     if (ea_reg() == 0) {
       TM68000::InstructionTimeRound(charge<S>(8));
-      return peek<S>(m68k_fetch_displacement());
+      return sized_peek<S>(m68k_fetch_displacement());
     }
     if (ea_reg() == 1) {
       TM68000::InstructionTimeRound(charge<S>(12));
-      return peek<S>(fetch_long_advance());
+      return sized_peek<S>(fetch_long_advance());
     }
     break;
   }

@@ -47,47 +47,31 @@ inline void TM68000::GetSourceByteNotA() { m68k_jump_get_source_b_not_a[ea_mode(
 inline void TM68000::GetSourceWordNotA() { m68k_jump_get_source_w_not_a[ea_mode()](); }
 inline void TM68000::GetSourceLongNotA() { m68k_jump_get_source_l_not_a[ea_mode()](); }
 
-inline void TM68000::GetDestByte()
+// A destination routine for the instruction's mode. Unless the instruction reads
+// the destination before writing it, a fault on the way stacks the pc after the next word.
+inline void m68k_get_dest(const m68k_routine (&table)[8])
 {
-  if (!ReadModifyWrite)
-    ExceptionPc = pc + 2;
-  m68k_jump_get_dest_b[ea_mode()]();
+  if (!M68000.ReadModifyWrite)
+    M68000.ExceptionPc = pc + 2;
+  table[ea_mode()]();
 }
-inline void TM68000::GetDestWord()
+
+inline void TM68000::GetDestByte() { m68k_get_dest(m68k_jump_get_dest_b); }
+inline void TM68000::GetDestWord() { m68k_get_dest(m68k_jump_get_dest_w); }
+inline void TM68000::GetDestLong() { m68k_get_dest(m68k_jump_get_dest_l); }
+inline void TM68000::GetDestByteNotA() { m68k_get_dest(m68k_jump_get_dest_b_not_a); }
+inline void TM68000::GetDestWordNotA() { m68k_get_dest(m68k_jump_get_dest_w_not_a); }
+inline void TM68000::GetDestLongNotA() { m68k_get_dest(m68k_jump_get_dest_l_not_a); }
+inline void TM68000::GetDestWordNotAOrD() { m68k_get_dest(m68k_jump_get_dest_w_not_a_or_d); }
+
+template <int S> inline void m68k_get_source(bool allow_an)
 {
-  if (!ReadModifyWrite)
-    ExceptionPc = pc + 2;
-  m68k_jump_get_dest_w[ea_mode()]();
-}
-inline void TM68000::GetDestLong()
-{
-  if (!ReadModifyWrite)
-    ExceptionPc = pc + 2;
-  m68k_jump_get_dest_l[ea_mode()]();
-}
-inline void TM68000::GetDestByteNotA()
-{
-  if (!ReadModifyWrite)
-    ExceptionPc = pc + 2;
-  m68k_jump_get_dest_b_not_a[ea_mode()]();
-}
-inline void TM68000::GetDestWordNotA()
-{
-  if (!ReadModifyWrite)
-    ExceptionPc = pc + 2;
-  m68k_jump_get_dest_w_not_a[ea_mode()]();
-}
-inline void TM68000::GetDestLongNotA()
-{
-  if (!ReadModifyWrite)
-    ExceptionPc = pc + 2;
-  m68k_jump_get_dest_l_not_a[ea_mode()]();
-}
-inline void TM68000::GetDestWordNotAOrD()
-{
-  if (!ReadModifyWrite)
-    ExceptionPc = pc + 2;
-  m68k_jump_get_dest_w_not_a_or_d[ea_mode()]();
+  if (S == 1)
+    allow_an ? M68000.GetSourceByte() : M68000.GetSourceByteNotA();
+  else if (S == 2)
+    allow_an ? M68000.GetSourceWord() : M68000.GetSourceWordNotA();
+  else
+    allow_an ? M68000.GetSourceLong() : M68000.GetSourceLongNotA();
 }
 
 template <int S> inline void m68k_get_dest_not_a()
@@ -98,4 +82,13 @@ template <int S> inline void m68k_get_dest_not_a()
     M68000.GetDestWordNotA();
   else
     M68000.GetDestLongNotA();
+}
+
+template <int S> inline uint32_t m68k_read_dest()
+{
+  if (S == 1)
+    return m68k_read_dest_b();
+  if (S == 2)
+    return m68k_read_dest_w();
+  return m68k_read_dest_l();
 }

@@ -1,4 +1,5 @@
-// Operand sizes and the condition-code results shared by the instruction handlers.
+// Operand sizes, the memory accesses and operands of a size, and the condition-code
+// results shared by the instruction handlers.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,36 @@ template <int S> inline uint32_t sign_extend(uint32_t v)
   if (S == 2)
     return (uint32_t)(int32_t)(int16_t)v;
   return v;
+}
+
+// Reads and writes of the ST address space in the operand size.
+template <int S> inline uint32_t sized_peek(uint32_t a)
+{
+  if (S == 1)
+    return m68k_peek(a);
+  if (S == 2)
+    return m68k_dpeek(a);
+  return m68k_lpeek(a);
+}
+
+template <int S> inline void sized_set_dest(uint32_t a)
+{
+  if (S == 1)
+    m68k_set_dest_b(a);
+  else if (S == 2)
+    m68k_set_dest_w(a);
+  else
+    m68k_set_dest_l(a);
+}
+
+template <int S> inline void sized_poke_abus(uint32_t v)
+{
+  if (S == 1)
+    m68k_poke_abus((uint8_t)v);
+  else if (S == 2)
+    m68k_dpoke_abus((uint16_t)v);
+  else
+    m68k_lpoke_abus(v);
 }
 
 // The operand behind m68k_dest.

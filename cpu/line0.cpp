@@ -140,13 +140,7 @@ template <int S> void cmpi()
   if (S == 4)
     TM68000::InstructionTimeRound(4);
   uint32_t imm = fetch_immediate<S>();
-  uint32_t d;
-  if (S == 1)
-    d = m68k_read_dest_b();
-  else if (S == 2)
-    d = m68k_read_dest_w();
-  else
-    d = m68k_read_dest_l();
+  uint32_t d = m68k_read_dest<S>();
   M68000.PrefetchIrc();
   if (S == 4 && ea_mode() == 0)
     TM68000::InstructionTime(2);

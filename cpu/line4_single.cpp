@@ -61,13 +61,7 @@ template <int S> void unary(UnaryOp op)
 
 template <int S> void tst()
 {
-  uint32_t v;
-  if (S == 1)
-    v = m68k_read_dest_b();
-  else if (S == 2)
-    v = m68k_read_dest_w();
-  else
-    v = m68k_read_dest_l();
+  uint32_t v = m68k_read_dest<S>();
   M68000.PrefetchIrc();
   flags_nz_clear_vc<S>(v);
 }

@@ -5,30 +5,6 @@
 
 namespace {
 
-template <int S> inline void poke_abus(uint32_t v)
-{
-  if (S == 1)
-    m68k_poke_abus((uint8_t)v);
-  else if (S == 2)
-    m68k_dpoke_abus((uint16_t)v);
-  else
-    m68k_lpoke_abus(v);
-}
-
-template <int S> inline uint32_t fetch_source()
-{
-  if (S == 1) {
-    m68k_jump_get_source_b[ea_mode()]();
-    return m68k_src_b;
-  }
-  if (S == 2) {
-    m68k_jump_get_source_w[ea_mode()]();
-    return m68k_src_w;
-  }
-  m68k_jump_get_source_l[ea_mode()]();
-  return m68k_src_l;
-}
-
 template <int S> void move()
 {
   M68000.PrefetchState = 1;
@@ -38,7 +14,8 @@ template <int S> void move()
     m68k_unrecognised();
     return;
   }
-  uint32_t value = fetch_source<S>();
+  m68k_get_source<S>(true);
+  uint32_t value = source_value<S>();
   M68000.ExceptionPc = pc + 2;
   if (dest_mode == 0) {
     set_register<S>(dest_reg, value);
@@ -95,7 +72,7 @@ template <int S> void move()
     M68000.DataBus |= (uint16_t)(int16_t)(int8_t)value;
   else if (S == 4)
     M68000.DataBus = (uint16_t)value;
-  poke_abus<S>(value);
+  sized_poke_abus<S>(value);
   if (dest_mode == 3)
     an += (int32_t)step;
   else if (dest_mode == 4)
