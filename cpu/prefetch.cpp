@@ -29,7 +29,9 @@ inline uintptr_t host_base_for(const uint8_t* block_end_minus_2, uint32_t block_
 
 inline uint16_t block_word(uint32_t a) { return host_rd16((const uint8_t*)(fetch_host_base - a)); }
 
-bool in_io_outside_palette(uint32_t a) { return a >= MEM_IO_BASE && !(a >= PALETTE_BASE && a < PALETTE_REGS_END); }
+bool in_palette_registers(uint32_t a) { return a >= PALETTE_BASE && a < PALETTE_REGS_END; }
+
+bool in_io_outside_palette(uint32_t a) { return a >= MEM_IO_BASE && !in_palette_registers(a); }
 
 bool in_not_fitted(uint32_t a) { return a >= 0x80000 && a <= 0x3FFFFE && a >= himem; }
 
@@ -49,6 +51,60 @@ uint16_t region_word(uint32_t a)
     break;
   }
   return io_read_w(a);
+}
+
+inline uintptr_t palette_host_base()
+{
+  return host_base_for(palette_exec_mem + sizeof(palette_exec_mem) - 2, PALETTE_BASE);
+}
+
+// The memory block that holds the instruction word at a (RAM, ROM or cartridge):
+// the host base of its words and the address at which the stream leaves it. False
+// for every other address.
+inline bool stream_block(uint32_t a, uintptr_t& base, uint32_t& bound)
+{
+  if (a < himem) {
+    base = host_base_for(Mem_End_minus_2, 0);
+    bound = mem_len + 160;
+  } else if (a >= rom_addr && a <= 0xE3FFFF) {
+    base = host_base_for(Rom_End_minus_2, rom_addr);
+    bound = 0xE40000;
+  } else if (a >= MEM_CART_BASE && a < MEM_CART_END && cart != nullptr) {
+    base = host_base_for(Cart_End_minus_2, MEM_CART_BASE);
+    bound = MEM_CART_END;
+  } else if (a >= MEM_TOS_HIGH_BASE && a <= 0xFEFFFF && tos_high) {
+    base = host_base_for(Rom_End_minus_2, rom_addr);
+    bound = 0xFF0000;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The stream outside the blocks: the palette image, memory not fitted, I/O, or nothing.
+void set_special_stream()
+{
+  if (in_palette_registers(pc)) {
+    fetch_special = true;
+    fetch_region = FETCH_PALETTE;
+    fetch_host_base = palette_host_base();
+    lpfetch_bound = PALETTE_IMAGE_END;
+  } else if (in_not_fitted(pc)) {
+    fetch_special = true;
+    fetch_region = FETCH_NOT_FITTED;
+    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
+    lpfetch = xbios2 & ~1u;
+    lpfetch_bound = mem_len + 160;
+  } else if (pc >= MEM_IO_BASE) {
+    fetch_special = true;
+    fetch_region = FETCH_IO;
+  } else {
+    // Nothing to execute here: the stream is parked on address 0 and the
+    // opcode fetch raises the bus error.
+    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
+    lpfetch = 0;
+    lpfetch_bound = 4;
+  }
 }
 
 } // namespace
@@ -81,39 +137,8 @@ void TM68000::SetPC(uint32_t address)
   fetch_special = false;
   fetch_region = FETCH_BLOCK;
   lpfetch = pc;
-  if (pc < himem) {
-    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
-    lpfetch_bound = mem_len + 160;
-  } else if (pc >= rom_addr && pc <= 0xE3FFFF) {
-    fetch_host_base = host_base_for(Rom_End_minus_2, rom_addr);
-    lpfetch_bound = 0xE40000;
-  } else if (pc >= MEM_CART_BASE && pc < MEM_CART_END && cart != nullptr) {
-    fetch_host_base = host_base_for(Cart_End_minus_2, MEM_CART_BASE);
-    lpfetch_bound = MEM_CART_END;
-  } else if (pc >= MEM_TOS_HIGH_BASE && pc <= 0xFEFFFF && tos_high) {
-    fetch_host_base = host_base_for(Rom_End_minus_2, rom_addr);
-    lpfetch_bound = 0xFF0000;
-  } else if (pc >= PALETTE_BASE && pc < PALETTE_REGS_END) {
-    fetch_special = true;
-    fetch_region = FETCH_PALETTE;
-    fetch_host_base = host_base_for(palette_exec_mem + sizeof(palette_exec_mem) - 2, PALETTE_BASE);
-    lpfetch_bound = PALETTE_IMAGE_END;
-  } else if (in_not_fitted(pc)) {
-    fetch_special = true;
-    fetch_region = FETCH_NOT_FITTED;
-    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
-    lpfetch = xbios2 & ~1u;
-    lpfetch_bound = mem_len + 160;
-  } else if (pc >= MEM_IO_BASE) {
-    fetch_special = true;
-    fetch_region = FETCH_IO;
-  } else {
-    // Nothing to execute here: the stream is parked on address 0 and the
-    // opcode fetch raises the bus error.
-    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
-    lpfetch = 0;
-    lpfetch_bound = 4;
-  }
+  if (!stream_block(pc, fetch_host_base, lpfetch_bound))
+    set_special_stream();
   PrefetchSetPC();
 }
 
@@ -190,19 +215,14 @@ void TM68000::FetchForCall(uint32_t address)
 {
   uint32_t a = address & 0xFFFFFF;
   uintptr_t base;
-  if (a < himem)
-    base = host_base_for(Mem_End_minus_2, 0);
-  else if (a >= rom_addr && a <= 0xE3FFFF)
-    base = host_base_for(Rom_End_minus_2, rom_addr);
-  else if (a >= MEM_CART_BASE && a < MEM_CART_END && cart != nullptr)
-    base = host_base_for(Cart_End_minus_2, MEM_CART_BASE);
-  else if (a >= MEM_TOS_HIGH_BASE && a <= 0xFEFFFF && tos_high)
-    base = host_base_for(Rom_End_minus_2, rom_addr);
-  else if (a >= PALETTE_BASE && a < PALETTE_REGS_END)
-    base = host_base_for(palette_exec_mem + sizeof(palette_exec_mem) - 2, PALETTE_BASE);
-  else {
-    base = host_base_for(Mem_End_minus_2, 0);
-    a = 0;
+  uint32_t bound;
+  if (!stream_block(a, base, bound)) {
+    if (in_palette_registers(a)) {
+      base = palette_host_base();
+    } else {
+      base = host_base_for(Mem_End_minus_2, 0);
+      a = 0;
+    }
   }
   FetchForCallPtr = base - a;
   SavedIrd = host_rd16((const uint8_t*)FetchForCallPtr);
