@@ -94,24 +94,29 @@ template <int S> void address_op(AluOp op)
   r[n] = (int32_t)(op == ALU_ADD ? (uint32_t)r[n] + s : (uint32_t)r[n] - s);
 }
 
-// ADDX, SUBX.
-template <int S> void extended(bool add)
+// d + s + X or d - s - X with the flags of ADDX and SUBX.
+template <int S> uint32_t extended_result(bool add, uint32_t s, uint32_t d)
 {
   uint16_t old_sr = sr;
   uint32_t x = (sr & SR_X) ? 1 : 0;
+  uint32_t result = add ? d + s + x : d - s - x;
+  if (add)
+    flags_add<S>(s, d, result);
+  else
+    flags_sub<S>(s, d, result);
+  flags_keep_z_unless_nonzero<S>(old_sr, result);
+  return result;
+}
+
+// ADDX, SUBX.
+template <int S> void extended(bool add)
+{
   if (ea_mode() == 0) {
     M68000.PrefetchIrc();
     if (S == 4)
       TM68000::InstructionTime(4);
     int dx = reg_x();
-    uint32_t s = (uint32_t)r[ea_reg()], d = (uint32_t)r[dx];
-    uint32_t result = add ? d + s + x : d - s - x;
-    if (add)
-      flags_add<S>(s, d, result);
-    else
-      flags_sub<S>(s, d, result);
-    flags_keep_z_unless_nonzero<S>(old_sr, result);
-    set_register<S>(dx, result);
+    set_register<S>(dx, extended_result<S>(add, (uint32_t)r[ea_reg()], (uint32_t)r[dx]));
     return;
   }
   TM68000::InstructionTime(2);
@@ -131,13 +136,7 @@ template <int S> void extended(bool add)
   }
   M68000.PrefetchIrc();
   TM68000::InstructionTimeRound(4);
-  uint32_t result = add ? d + s + x : d - s - x;
-  if (add)
-    flags_add<S>(s, d, result);
-  else
-    flags_sub<S>(s, d, result);
-  flags_keep_z_unless_nonzero<S>(old_sr, result);
-  set_dest_value<S>(result);
+  set_dest_value<S>(extended_result<S>(add, s, d));
 }
 
 // CMPM (Ay)+,(Ax)+.
