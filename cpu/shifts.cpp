@@ -55,31 +55,21 @@ uint32_t shift(ShiftKind kind, bool left, uint32_t value, int bits, int count)
     }
     break;
   case SHIFT_RO:
-    write_x = false;
-    for (int i = 0; i < count; i++) {
-      if (left) {
-        carry = (result & msb) != 0;
-        result = ((result << 1) | (carry ? 1 : 0)) & mask;
-      } else {
-        carry = result & 1;
-        result = (result >> 1) | (carry ? msb : 0);
-      }
-    }
-    break;
   case SHIFT_ROX: {
+    // ROX rotates through X: the bit coming in is the one that went out a step before.
+    bool through_x = kind == SHIFT_ROX;
+    write_x = through_x && count > 0;
     bool ext = x != 0;
-    carry = ext;
+    carry = through_x && ext;
     for (int i = 0; i < count; i++) {
-      if (left) {
-        carry = (result & msb) != 0;
-        result = ((result << 1) | (ext ? 1 : 0)) & mask;
-      } else {
-        carry = result & 1;
-        result = (result >> 1) | (ext ? msb : 0);
-      }
-      ext = carry;
+      bool out = left ? (result & msb) != 0 : (result & 1) != 0;
+      bool in = through_x ? ext : out;
+      if (left)
+        result = ((result << 1) | (in ? 1 : 0)) & mask;
+      else
+        result = (result >> 1) | (in ? msb : 0);
+      carry = ext = out;
     }
-    write_x = count > 0;
     break;
   }
   }
