@@ -1,4 +1,5 @@
-// Exact cycle counts of the 68000's divisions and the bit count of MOVEM.
+// Exact cycle counts of the 68000's divisions, and the bit count that MOVEM and the
+// multiplications charge by.
 #pragma once
 
 #include <cstdint>
