@@ -109,7 +109,11 @@ void vemrdos_call_tos(int action, std::initializer_list<vemrdos_stack_item> call
   M68000.Interrupt(ram_lpeek(0x84));
 }
 
+// The RTE that returned from the pushed call lowers the interrupt depth only after
+// this; the continuation runs at the depth the call was pushed from, so that a call
+// it pushes in turn is caught at the right depth.
 void vemrdos_rte() {
+  interrupt_depth--;
   switch (vemrdos_rte_action) {
     case VEMRDOS_RTE_FDUP:
       r[15] += 4;
@@ -131,6 +135,10 @@ void vemrdos_rte() {
       r[15] += 16;
       vemrdos_pexec_basepage_returned();
       break;
+    case VEMRDOS_RTE_MFREE_ENV:
+      r[15] += 6;
+      vemrdos_pexec_environment_freed();
+      break;
     case VEMRDOS_RTE_CONTROL_C:
       vemrdos_control_c_step();
       break;
@@ -147,6 +155,7 @@ void vemrdos_rte() {
       on_rte = ON_RTE_NONE;
       break;
   }
+  interrupt_depth++;
 }
 
 // ---------------------------------------------------------------------------

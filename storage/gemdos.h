@@ -91,9 +91,6 @@ int vemrdos_get_file_path();
 // Turns vemrdos_filename into PC_filename; false when the host path would lead
 // outside the drive's folder.
 bool vemrdos_get_PC_path();
-// Looks the last component of PC_filename up as a pattern; the host attributes of the
-// first match (1 read-only, 2 folder) with its name put into PC_filename, -1 for none.
-int vemrdos_search_wildcard_PC_path();
 void StrUpperNoSpecial(char *text);
 
 void vemrdos_intercept_trap_1();

@@ -39,6 +39,7 @@ enum {
   VEMRDOS_RTE_CONTROL_C = 192,    // free the memory of the program just removed
   VEMRDOS_RTE_MFREE_THEN_TOS = 208,     // Mfree done; TOS runs the caller's own call
   VEMRDOS_RTE_MFREE_THEN_RETURN = 209,  // Mfree done; the call returns vemrdos_pending_result
+  VEMRDOS_RTE_MFREE_ENV = 210,    // Mfree of a failed load's environment; its basepage next
 };
 extern int vemrdos_rte_action;
 extern int32_t vemrdos_pending_result;
@@ -84,6 +85,7 @@ void vemrdos_searches_clear();
 // Programs (gemdos_pexec.cpp).
 bool vemrdos_program_call(int function);
 void vemrdos_pexec_basepage_returned();
+void vemrdos_pexec_environment_freed();
 void vemrdos_control_c_step();
 void vemrdos_programs_clear();
 void vemrdos_close_program_file();

@@ -1,7 +1,6 @@
 // The mount table, the current and boot drives, _drvbits, and the mapping of
 // ST paths to host paths.
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,10 +13,8 @@
 #include "machine/run.h"
 #include "storage/floppy_image.h"
 #include "storage/gemdos_internal.h"
-#include "support/dirsearch.h"
 #include "support/paths.h"
 #include "support/portable.h"
-#include "support/wildcard.h"
 
 bool mount_flag[26];
 EasyStr mount_path[26];
@@ -240,17 +237,4 @@ bool vemrdos_get_PC_path() {
     if (*p == '\\') *p = '/';
   PC_filename = find_file_i(mount_path[drive], rel);
   return vemrdos_host_inside(PC_filename, drive);
-}
-
-int vemrdos_search_wildcard_PC_path() {
-  DirSearch ds;
-  ds.Only83 = true;
-  int drive = vemrdos_path_drive();
-  for (bool found = ds.Find(PC_filename); found; found = ds.Next()) {
-    EasyStr path = ds.Folder + ds.LongName;
-    if (!vemrdos_host_inside(path, drive)) continue;
-    PC_filename = path;
-    return ds.Attrib;
-  }
-  return -1;
 }

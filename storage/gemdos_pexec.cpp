@@ -17,6 +17,7 @@ int32_t vemrdos_Pexec_list_ptr = 0;
 static FILE *vemrdos_Pexec_file = nullptr;
 static int vemrdos_Pexec_mode = 0;
 static uint32_t vemrdos_control_c_basepage = 0;
+static uint32_t vemrdos_failed_basepage = 0;  // freed once its environment is
 
 namespace {
 
@@ -148,7 +149,15 @@ void vemrdos_pexec_basepage_returned() {
   int32_t error = load_program(vemrdos_Pexec_file, b);
   vemrdos_close_program_file();
   if (error) {
-    free_basepage(VEMRDOS_RTE_MFREE_THEN_RETURN, b, error);
+    // Pexec(5) took the environment's copy and the basepage: both are given back.
+    uint32_t env = vemrdos_ram_range(b, BASEPAGE_SIZE) ? ram_lpeek(b + 0x2C) & 0xFFFFFF : 0;
+    if (env && env != b && vemrdos_stack_ok(6)) {
+      vemrdos_failed_basepage = b;
+      vemrdos_pending_result = error;
+      vemrdos_call_tos(VEMRDOS_RTE_MFREE_ENV, {W(0x49), L(env)});
+    } else {
+      free_basepage(VEMRDOS_RTE_MFREE_THEN_RETURN, b, error);
+    }
     return;
   }
   if (vemrdos_Pexec_mode == 3) {
@@ -165,6 +174,10 @@ void vemrdos_pexec_basepage_returned() {
     vemrdos_ram_lpoke(args + 8, b);
   }
   vemrdos_finished();
+}
+
+void vemrdos_pexec_environment_freed() {
+  free_basepage(VEMRDOS_RTE_MFREE_THEN_RETURN, vemrdos_failed_basepage, vemrdos_pending_result);
 }
 
 void vemrdos_control_c() {

@@ -33,6 +33,8 @@
         .equ    Fforce, 0x46
         .equ    Dgetpath, 0x47
         .equ    Malloc, 0x48
+        .equ    Mfree, 0x49
+        .equ    Mshrink, 0x4A
         .equ    Pexec, 0x4B
         .equ    Fsfirst, 0x4E
         .equ    Fsnext, 0x4F
