@@ -193,6 +193,18 @@ void psg_write_buffer(int channel, uint32_t until) {
   const bool tone_on = !(psg_reg[PSGR_MIXER] & (1 << channel)) && period >= 10;
   const bool noise_on = !(psg_reg[PSGR_MIXER] & (8 << channel));
   const int shift = channel * 8;
+  int *out = psg_channels_buf + psg_buf_pointer[channel];
+  psg_buf_pointer[channel] = int(end - last);
+
+  // A channel at a fixed level with its generators off adds the same to every sample; nothing
+  // at volume 0. The generators' phases come from absolute times, so skipping them is exact.
+  if (!sampled && !enveloped && !tone_on && !noise_on) {
+    const int level = psg_flat_volume_level[vol_reg & 15];
+    if (level)
+      for (int i = 0; i < count; i++) out[i] += level;
+    return;
+  }
+  if (!sampled && !enveloped && !(vol_reg & 15)) return;
 
   // Tone: phase from the start of its current period.
   int64_t tone_r = 0, tone_count = 0;
@@ -229,7 +241,6 @@ void psg_write_buffer(int channel, uint32_t until) {
   }
   const int flat = psg_flat_volume_level[vol_reg & 15];
 
-  int *out = psg_channels_buf + psg_buf_pointer[channel];
   for (int i = 0; i < count; i++) {
     bool on = (!tone_on || !tone_bit) && (!noise_on || !noise_bit);
     if (sampled) {
@@ -265,7 +276,6 @@ void psg_write_buffer(int channel, uint32_t until) {
       }
     }
   }
-  psg_buf_pointer[channel] = int(end - last);
 }
 
 void psg_set_reg(int reg, uint8_t old_value, uint8_t &value) {
