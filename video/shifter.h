@@ -7,6 +7,7 @@
 #ifndef VEMRA_VIDEO_SHIFTER_H
 #define VEMRA_VIDEO_SHIFTER_H
 
+#include <cstddef>
 #include <cstdint>
 
 // What a program did to a line (the same bits mark tricks_applied).
@@ -106,6 +107,12 @@ private:
   void EndHBLPreload();
 };
 static_assert(sizeof(TShifter) == 328, "TShifter is a 328-byte snapshot record");
+static_assert(offsetof(TShifter, current_line) == 24 && offsetof(TShifter, extra_added) == 64 &&
+                  offsetof(TShifter, shift_mode) == 76 && offsetof(TShifter, tricks_applied) == 80 &&
+                  offsetof(TShifter, preload) == 84 && offsetof(TShifter, ram_save) == 88 &&
+                  offsetof(TShifter, preload_save_address) == 320 &&
+                  offsetof(TShifter, lines_508) == 324,
+              "TShifter fields at their snapshot offsets");
 
 extern TShifter Shifter;
 

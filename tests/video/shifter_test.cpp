@@ -395,3 +395,25 @@ TEST_F(ShifterTest, BottomBorder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A MOVE into the stretch of the line already fetched but not yet shown converts the line up
+// to 16 cycles on first; writes below the counter or beyond the fetch do not.
+TEST_F(ShifterTest, MoveIntoFetchedVideoMemory) {
+  at(200);
+  uint32_t fetched = shifter_draw_pointer_at_start_of_line + 200 / 2;
+  himem = mem_len;
+  sr = 0x2700;
+  for (uint32_t a : {shifter_draw_pointer - 2, fetched + 2}) {  // below the counter, not fetched
+    abus = a;
+    m68k_dpoke_abus(0);
+  }
+  EXPECT_TRUE(calls.empty());
+  abus = fetched - 2;
+  m68k_dpoke_abus(0);
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ((Call{32, 132, 0, 0}), calls[0]);  // up to position 164 (cycle 216)
+}
+
+}  // namespace
