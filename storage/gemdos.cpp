@@ -82,6 +82,11 @@ void vemrdos_finished() {
   sr_check_z_n_l_for_r0();
 }
 
+void vemrdos_tos_runs_the_call() {
+  vemrdos_finished();
+  ioaccess |= IOACCESS_INTERCEPT_OS;
+}
+
 void vemrdos_end_call(int32_t d0) {
   r[0] = d0;
   vemrdos_finished();
@@ -145,7 +150,7 @@ void vemrdos_rte() {
     case VEMRDOS_RTE_MFREE_THEN_TOS:
       r[15] += 6;
       r[0] = vemrdos_pending_result;
-      vemrdos_finished();
+      vemrdos_tos_runs_the_call();
       break;
     case VEMRDOS_RTE_MFREE_THEN_RETURN:
       r[15] += 6;

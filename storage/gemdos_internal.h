@@ -50,6 +50,9 @@ void vemrdos_begin_steps();
 void vemrdos_finished();
 // Ends the stepped call with a result and returns from the trap.
 void vemrdos_end_call(int32_t d0);
+// Ends the stepped part at TOS's handler, which then runs the caller's call; no
+// interrupt comes in before it, as for a call the hook leaves to TOS.
+void vemrdos_tos_runs_the_call();
 // Room on the supervisor stack for a pushed call of this many argument bytes.
 bool vemrdos_stack_ok(int bytes);
 // Pushes a GEMDOS call (function number first, then its arguments as words or

@@ -49,7 +49,7 @@ void free_basepage(int action, uint32_t basepage, int32_t saved_d0) {
   } else {
     r[0] = saved_d0;
     if (action == VEMRDOS_RTE_MFREE_THEN_RETURN) vemrdos_end_call(saved_d0);
-    else vemrdos_finished();
+    else vemrdos_tos_runs_the_call();
   }
 }
 
@@ -173,7 +173,7 @@ void vemrdos_pexec_basepage_returned() {
     vemrdos_ram_dpoke(args + 2, gone_then_free ? 6 : 4);
     vemrdos_ram_lpoke(args + 8, b);
   }
-  vemrdos_finished();
+  vemrdos_tos_runs_the_call();
 }
 
 void vemrdos_pexec_environment_freed() {

@@ -193,7 +193,7 @@ void vemrdos_fsfirst_dta_returned() {
 void vemrdos_fsnext_dta_returned() {
   vemrdos_dta = uint32_t(r[0]) & 0xFFFFFF;
   if (!dta_marked(vemrdos_dta)) {
-    vemrdos_finished();  // not a search served here: TOS runs the caller's Fsnext
+    vemrdos_tos_runs_the_call();  // not a search served here
     return;
   }
   vemrdos_end_call(fsnext(vemrdos_dta));

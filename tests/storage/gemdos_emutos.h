@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "headless.h"
+#include "machine/option.h"
 #include "tests/support/tempdir.h"
 
 class GemdosOnEmuTos : public ::testing::Test {
@@ -43,12 +44,13 @@ protected:
   }
 
   // Boots and runs until the results appear or the frames run out; true when they appeared.
-  bool boot_and_wait(int max_frames = 3000) {
+  bool boot_and_wait(int max_frames = 3000, bool hacks = true) {
     HeadlessOptions o;
     o.tos = tos_path();
     o.drives.push_back({2, drive_c});
     std::string error;
     EXPECT_TRUE(headless_start(o, error)) << error;
+    KVLOption.SpecificHacks = hacks;
     for (int done = 0; done < max_frames; done += 50) {
       headless_run_frames(50);
       if (headless_lpeek(RESULTS) == RESULTS_MAGIC) return true;

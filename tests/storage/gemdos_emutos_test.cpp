@@ -170,7 +170,11 @@ TEST_F(GemdosOnEmuTos, ProgramsStayInsideTheDriveAndRam) {
   EXPECT_EQ(fs::file_size(c("BIG.BIN")), 256u);
 }
 
-TEST_F(GemdosOnEmuTos, ConsoleAttributesDatesAndChildPrograms) {
+class GemdosChildren : public GemdosOnEmuTos, public ::testing::WithParamInterface<bool> {};
+
+// With the specific hacks a program loaded here is started as "go, then free";
+// without them as "just go", and its end gives its memory back.
+TEST_P(GemdosChildren, ConsoleAttributesDatesAndChildPrograms) {
   install("gemdos_misc");
   install("gemdos_child", "CHILD.PRG");
   write("RO.TXT", "read only");
@@ -181,7 +185,7 @@ TEST_F(GemdosOnEmuTos, ConsoleAttributesDatesAndChildPrograms) {
   time_t now = time(nullptr);
   struct tm today;
   localtime_r(&now, &today);
-  ASSERT_TRUE(boot_and_wait());
+  ASSERT_TRUE(boot_and_wait(3000, GetParam()));
 
   EXPECT_GE(result(0), 6);
   EXPECT_EQ(result(1), 0);     // Fforce(1, handle)
@@ -208,9 +212,13 @@ TEST_F(GemdosOnEmuTos, ConsoleAttributesDatesAndChildPrograms) {
   EXPECT_EQ(result(19), 2);
   EXPECT_EQ(result(20), 0);
   EXPECT_EQ(result(21), 0);  // a child's search leaves the parent's alone
+  EXPECT_EQ(result(22), 0);  // Tsetdate to the host's date: still the host's clock
+  EXPECT_EQ(result(23), 0x1421);  // another date: TOS's own clock from then on
   EXPECT_EQ(headless_lpeek(0x3F8), text4("KID!"));
   EXPECT_EQ(headless_lpeek(0x3FC), 1u);  // the child ran once and was relocated
 }
+
+INSTANTIATE_TEST_SUITE_P(SpecificHacks, GemdosChildren, ::testing::Bool());
 
 // TOS goes on through the AUTO folder after a program that ran a search of its own.
 TEST_F(GemdosOnEmuTos, AutoFolderRunsEveryProgram) {

@@ -2,6 +2,7 @@
 | Fdatime, Dfree, the clock, and programs started by Pexec in both forms.
         .include "gemdos.i"
         .equ    Tgetdate, 0x2A
+        .equ    Tsetdate, 0x2B
 
         .text
 start:
@@ -122,6 +123,19 @@ start:
         move.l  %d6,%d0                 | 20: 0, Fsfirst before the child ran
         record
         gemdos  Fsnext, 0               | 21: 0, our search goes on after it
+        record
+
+        gemdos  Tgetdate, 0             | setting today's date keeps the host's clock
+        move.w  %d0,%d6
+        move.w  %d0,-(%sp)
+        gemdos  Tsetdate, 2
+        gemdos  Tgetdate, 0
+        sub.w   %d6,%d0                 | 22: 0
+        ext.l   %d0
+        record
+        move.w  #0x1421,-(%sp)          | 1 January 1990 stops it
+        gemdos  Tsetdate, 2
+        gemdos  Tgetdate, 0             | 23: 0x1421, TOS's own date
         record
 
         bsr     publish_results
