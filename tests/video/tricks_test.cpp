@@ -27,16 +27,23 @@ int run_end(int line, int x, uint32_t colour) {
   return x;
 }
 
-class Tricks : public ::testing::TestWithParam<int> {
+// Model, wake-up state, and whether the late left-border switch (cycle 8) still opens it.
+struct Machine {
+  int model, wake_up_state;
+  bool late_opens;
+};
+
+class Tricks : public ::testing::TestWithParam<Machine> {
 protected:
   void start() {
     HeadlessOptions o;
     o.tos = TRICKS_ROM;
-    o.model = GetParam();
+    o.model = GetParam().model;
     o.borders = 1;
     o.draw = true;
     std::string error;
     ASSERT_TRUE(headless_start(o, error)) << error;
+    KVLOption.WakeUpState = uint8_t(GetParam().wake_up_state);
     headless_run_frames(5);
   }
   // Runs frames until the last one drawn had the given parity of the program's frame count.
@@ -45,9 +52,15 @@ protected:
     // The count went up at the VBL that ended the frame drawn.
     if (((headless_lpeek(0x400) >> 16) - 1) % 2 != uint32_t(parity)) headless_run_frames(1);
   }
+  // The left border of line 42, and with wake-up state 0 every other trick of the frame (the
+  // program's other writes are timed for that state's windows).
   void check_common(bool left_open) {
     ASSERT_EQ(384, draw_blit_source_rect.right);
     ASSERT_EQ(270, draw_blit_source_rect.bottom);
+    // Left border: open from window position 0 in time, untouched when too late.
+    EXPECT_EQ(left_open ? 0 : 32, run_end(42, 0, BLUE));
+    EXPECT_EQ(352, run_end(42, left_open ? 0 : 32, WHITE));
+    if (GetParam().wake_up_state != 0) return;
     // Top border open: line -30 is border, line -29 the first picture line.
     EXPECT_EQ(BLUE, pixel(-30, 100));
     EXPECT_EQ(32, run_end(-29, 0, BLUE));
@@ -56,9 +69,6 @@ protected:
     EXPECT_EQ(101, run_end(21, 32, WHITE));
     EXPECT_EQ(349, run_end(21, 101, RED));
     EXPECT_EQ(352, run_end(21, 349, WHITE));
-    // Left border: open from window position 0 in time, untouched 12 cycles later.
-    EXPECT_EQ(left_open ? 0 : 32, run_end(42, 0, BLUE));
-    EXPECT_EQ(352, run_end(42, left_open ? 0 : 32, WHITE));
     // Right border open to the end of the window.
     EXPECT_EQ(32, run_end(62, 0, BLUE));
     EXPECT_EQ(384, run_end(62, 32, WHITE));
@@ -83,15 +93,29 @@ TEST_P(Tricks, WritesInTime) {
   check_common(true);
 }
 
-TEST_P(Tricks, LeftBorderSwitchTooLate) {
+// The switch at cycle 8 is one step too late for the window of the model and wake-up state,
+// except on an STF in wake-up state 1, whose window reaches cycle 8.
+class TricksLate : public Tricks {};
+
+TEST_P(TricksLate, LeftBorderSwitchLate) {
   start();
   run_to(1);
-  check_common(false);
+  check_common(GetParam().late_opens);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, Tricks, ::testing::Values(STE, STF),
-                         [](const testing::TestParamInfo<int> &i) {
-                           return std::string(i.param == STE ? "STE" : "STF");
-                         });
+std::string machine_name(const testing::TestParamInfo<Machine> &i) {
+  return std::string(i.param.model == STE ? "STE" : "STF") + "_state" +
+         std::to_string(i.param.wake_up_state);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Tricks,
+                         ::testing::Values(Machine{STE, 0, false}, Machine{STF, 0, false},
+                                           Machine{STE, 1, false}, Machine{STF, 1, true},
+                                           Machine{STF, 4, false}),
+                         machine_name);
+INSTANTIATE_TEST_SUITE_P(Models, TricksLate,
+                         ::testing::Values(Machine{STE, 0, false}, Machine{STF, 0, false},
+                                           Machine{STF, 1, true}, Machine{STF, 4, false}),
+                         machine_name);
 
 }  // namespace
