@@ -90,6 +90,7 @@ protected:
   }
   // Ends the current line as the run loop does and starts the next.
   void next_line() {
+    at(Shifter.current_line.cycles);  // the scan-line event comes at the line's end
     Shifter.DrawScanlineToEnd();
     Shifter.EndHBL();
     time_of_next_event = line_start + Shifter.current_line.cycles;
@@ -414,6 +415,37 @@ TEST_F(ShifterTest, MoveIntoFetchedVideoMemory) {
   m68k_dpoke_abus(0);
   ASSERT_EQ(1u, calls.size());
   EXPECT_EQ((Call{32, 132, 0, 0}), calls[0]);  // up to position 164 (cycle 216)
+}
+
+}  // namespace
+
+namespace {
+
+// With a wake-up state of wake-up number 2, a line whose left border was removed leaves one
+// preloaded word behind: the lines after it start 4 pixels further left.
+TEST_F(ShifterTest, PreloadAfterALeftBorderRemoval) {
+  KVLOption.STType = STE;
+  KVLOption.WakeUpState = 1;
+  write(-4, 0xFF8260, 2);
+  write(24, 0xFF8260, 0);
+  next_line();
+  EXPECT_TRUE(Shifter.previous_line.tricks & LT_LEFT_OFF);
+  EXPECT_EQ(1, Shifter.preload);
+  calls.clear();
+  uint32_t start = shifter_draw_pointer;
+  next_line();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(28, calls[0].left);
+  EXPECT_EQ(320, calls[0].picture);
+  EXPECT_EQ(36, calls[0].right);
+  EXPECT_TRUE(Shifter.previous_line.tricks & LT_PRELOAD);
+  EXPECT_EQ(start + 160, shifter_draw_pointer);  // the 2 bytes taken early come back at the end
+  // In wake-up state 0 nothing is preloaded.
+  SetUp();
+  write(-4, 0xFF8260, 2);
+  write(24, 0xFF8260, 0);
+  next_line();
+  EXPECT_EQ(0, Shifter.preload);
 }
 
 }  // namespace
