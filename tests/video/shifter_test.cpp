@@ -449,3 +449,33 @@ TEST_F(ShifterTest, PreloadAfterALeftBorderRemoval) {
 }
 
 }  // namespace
+
+namespace {
+
+// STE line offset and fine scroll: the words they add at the line's end, and the left border
+// a fine-scroll write changes early in a line.
+TEST_F(ShifterTest, SteLineOffsetAndFineScroll) {
+  uint32_t start = shifter_draw_pointer;
+  write(100, 0xFF820F, 4);  // skip 4 words at each line end
+  next_line();
+  EXPECT_EQ(start + 160 + 8, shifter_draw_pointer);
+  EXPECT_EQ(4, read(0, 0xFF820F));
+
+  start = shifter_draw_pointer;
+  write(20, 0xFF8265, 4);  // fine scroll 4 through FF8265: one extra word fetched
+  EXPECT_EQ(4, shifter_hscroll);
+  EXPECT_EQ(1, shifter_skip_raster_for_hscroll);
+  EXPECT_EQ(32, left_border);  // 48 for the scroll, 16 less for the extra fetch
+  write(100, 0xFF8264, 4);     // too late in the line for the border
+  EXPECT_EQ(32, left_border);
+  next_line();
+  EXPECT_EQ(start + 160 + 8 + 8, shifter_draw_pointer);  // line offset and the scroll's word
+  EXPECT_EQ(4, shifter_pixel);                           // the next line starts 4 pixels in
+  EXPECT_EQ(48 - 16, left_border);
+
+  KVLOption.STType = STF;  // the STF has neither register
+  write(100, 0xFF820F, 9);
+  EXPECT_EQ(4, shifter_fetch_extra_words);
+}
+
+}  // namespace
