@@ -53,6 +53,7 @@ int drive_of_host_path(const char *path) {
   for (int d = 2; d < 26; d++) {
     if (!mount_flag[d]) continue;
     size_t n = strlen(mount_path[d]);
+    while (n && mount_path[d][n - 1] == '/') n--;
     if (strncmp(path, mount_path[d], n) == 0 && path[n] == '/') return d;
   }
   return -1;

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <set>
+#include <vector>
 #include <utime.h>
 
 namespace {
@@ -232,6 +233,27 @@ TEST_F(GemdosOnEmuTos, AutoFolderRunsEveryProgram) {
   for (int done = 0; done < 3000 && headless_lpeek(0x3FC) != 2; done += 50) headless_run_frames(50);
   EXPECT_EQ(headless_lpeek(0x3F8), text4("KID!"));
   EXPECT_EQ(headless_lpeek(0x3FC), 2u);
+}
+
+TEST(GemdosDriverOptions, DrivesAndBootDriveFromTheCommandLine) {
+  auto parse = [](std::vector<const char *> args, HeadlessOptions &o, std::string &error) {
+    args.insert(args.begin(), {"st-headless", "--tos", "t.img"});
+    return headless_parse(int(args.size()), const_cast<char **>(args.data()), o, error);
+  };
+  HeadlessOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"--drive", "d=/x/", "--drive", "C=/y", "--boot", "d"}, o, error)) << error;
+  ASSERT_EQ(o.drives.size(), 2u);
+  EXPECT_EQ(o.drives[0], (std::pair<int, std::string>{3, "/x"}));
+  EXPECT_EQ(o.drives[1], (std::pair<int, std::string>{2, "/y"}));
+  EXPECT_EQ(o.boot_drive, 3);
+  ASSERT_TRUE(parse({"--boot", "off"}, o, error));
+  EXPECT_EQ(o.boot_drive, 1);
+  for (std::vector<const char *> bad : {std::vector<const char *>{"--drive", "B=/x"}, {"--drive", "C"},
+                                         {"--drive", "C:/x"}, {"--boot", "A"}, {"--boot", "CD"}}) {
+    HeadlessOptions fresh;
+    EXPECT_FALSE(parse(bad, fresh, error)) << bad[0] << " " << bad[1];
+  }
 }
 
 }  // namespace
