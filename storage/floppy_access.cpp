@@ -13,10 +13,10 @@
 #include "storage/floppy_image.h"
 #include "storage/floppy_select.h"
 #include "storage/msa.h"
-#include "storage/replace_file.h"
 #include "storage/side_file.h"
 #include "storage/stt.h"
 #include "support/portable.h"
+#include "support/replace_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "storage/side_file.h"
 
-#include "storage/replace_file.h"
 #include "support/configstorefile.h"
+#include "support/replace_file.h"
 
 EasyStr side_file_path(const EasyStr &image, const EasyStr &member) {
   return image + member + ".vemrabpb";
@@ -21,16 +21,11 @@ int side_file_read(const EasyStr &path, BPBINFO *g) {
 }
 
 bool side_file_write(const EasyStr &path, const BPBINFO &g) {
-  TReplaceFile out;
-  if (!out.Open(path.c_str())) return false;
-  fclose(out.f);
-  out.f = nullptr;
-  ConfigStoreFile csf;
-  csf.Open(out.Temp.c_str());
+  ConfigStoreFile csf;  // nothing read: the new file holds the geometry alone
   csf.SetInt("BPB", "Sides", g.Sides);
   csf.SetInt("BPB", "SectorsPerTrack", g.SectorsPerTrack);
   csf.SetInt("BPB", "BytesPerSector", g.BytesPerSector);
   csf.SetInt("BPB", "Sectors", g.Sectors);
-  if (!csf.Close()) return false;
-  return out.Commit();
+  TReplaceFile out;
+  return out.Open(path.c_str()) && csf.WriteTo(out.f) && out.Commit();
 }

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "support/paths.h"
+#include "support/replace_file.h"
 #include "support/strfuncs.h"
 
 ConfigStoreFile::ConfigStoreFile(const char *path) {
@@ -167,45 +167,7 @@ void ConfigStoreFile::GetSectionNameList(EasyStringList &list) {
   for (int i = 0; i < Sects.NumItems; i++) list.Add(Sects[i].Name);
 }
 
-namespace {
-
-// A new file beside target, with the target's permissions (or the usual ones for a new file).
-FILE *open_beside(const EasyStr &target, EasyStr &tmp) {
-  tmp = target + ".XXXXXX";
-  int fd = mkstemp(tmp);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  mode_t mode;
-  if (stat(target, &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  FILE *f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    unlink(tmp);
-  }
-  return f;
-}
-
-}  // namespace
-
-bool ConfigStoreFile::SaveTo(const char *path) {
-  // Written beside the file (beside its target when it is a link) and moved over it once
-  // complete, so a failed write never leaves a half-written settings file. Where no file can
-  // be made beside it, it is written in place.
-  EasyStr target = path;
-  char resolved[PATH_MAX];
-  if (realpath(path, resolved)) target = resolved;
-  EasyStr tmp;
-  FILE *f = open_beside(target, tmp);
-  bool in_place = f == nullptr;
-  if (in_place) f = fopen(target, "wb");
-  if (!f) return false;
+bool ConfigStoreFile::WriteTo(FILE *f) {
   for (int s = 0; s < Sects.NumItems; s++) {
     bool header = false;
     for (int k = 0; k < Keys.NumItems; k++) {
@@ -216,17 +178,29 @@ bool ConfigStoreFile::SaveTo(const char *path) {
     }
     fprintf(f, "\r\n");
   }
-  bool ok = fflush(f) == 0 && !ferror(f);
-  if (fclose(f) != 0) ok = false;
-  if (in_place) return ok;
-  if (ok && rename(tmp, target) != 0) ok = false;
-  if (!ok) unlink(tmp);
-  return ok;
+  return fflush(f) == 0 && !ferror(f);
+}
+
+bool ConfigStoreFile::SaveTo(const char *path) {
+  // Written beside the file (beside its target when it is a link) and moved over it once
+  // complete, so a failed write never leaves a half-written settings file. Where no file can
+  // be made beside it, it is written in place.
+  TReplaceFile out;
+  if (out.Open(path)) return WriteTo(out.f) && out.Commit();
+  FILE *f = fopen(path, "wb");
+  if (!f) return false;
+  bool ok = WriteTo(f);
+  return fclose(f) == 0 && ok;
 }
 
 bool ConfigStoreFile::Close() {
   if (Path.IsEmpty()) return true;
   bool ok = changed ? SaveTo(Path) : true;
+  Forget();
+  return ok;
+}
+
+void ConfigStoreFile::Forget() {
   for (int i = 0; i < Owned.NumItems; i++) free(Owned[i]);
   Owned.DeleteAll(true);
   Sects.DeleteAll(true);
@@ -235,7 +209,6 @@ bool ConfigStoreFile::Close() {
   NameBuf = "";
   Path = "";
   changed = false;
-  return ok;
 }
 
 EasyStr GetCSFStr(const char *section, const char *key, const char *def, const char *path) {

@@ -4,6 +4,8 @@
 #ifndef VEMRA_SUPPORT_CONFIGSTOREFILE_H
 #define VEMRA_SUPPORT_CONFIGSTOREFILE_H
 
+#include <cstdio>
+
 #include "support/dynamicarray.h"
 #include "support/easystr.h"
 #include "support/easystringlist.h"
@@ -38,7 +40,10 @@ public:
   explicit ConfigStoreFile(const char *path = nullptr);
   ConfigStoreFile(const ConfigStoreFile &) = delete;
   ConfigStoreFile &operator=(const ConfigStoreFile &) = delete;
-  ~ConfigStoreFile() { Close(); }
+  ~ConfigStoreFile() {
+    Close();
+    Forget();  // values set without a file
+  }
 
   // Reads the file; a missing or unreadable one gives an empty store open on that path
   // (and false). Does nothing when a file is already open.
@@ -49,6 +54,8 @@ public:
   // Writes every section and key at once. False when the file cannot be written; an
   // existing file is then left as it was.
   bool SaveTo(const char *path);
+  // Writes every section and key into an open file; false when a write failed.
+  bool WriteTo(FILE *f);
 
   EasyStr GetStr(const char *section, const char *key, const char *def);
   int GetInt(const char *section, const char *key, int def);
@@ -59,6 +66,7 @@ public:
 
 private:
   char *Own(size_t bytes);
+  void Forget();
   void Parse();
 };
 

@@ -8,6 +8,7 @@
 #include "support/dirsearch.h"
 #include "support/paths.h"
 #include "support/portable.h"
+#include "support/replace_file.h"
 #include "tempdir.h"
 
 namespace {
@@ -141,6 +142,40 @@ TEST(Portable, SmallFileHelpers) {
   EXPECT_EQ(ftell(f), 2);
   fclose(f);
   EXPECT_EQ(TempDir::Read(t / "ints"), std::string("\x78\x56\x34\x12\xff\xff\xff\xff", 8));
+}
+
+TEST(ReplaceFile, OldFileStaysUntilCommitAndLendsItsMode) {
+  TempDir t;
+  std::string old = t.Write("old.st", "old");
+  chmod(old.c_str(), 0640);
+  {
+    TReplaceFile out;
+    ASSERT_TRUE(out.Open(old.c_str()));
+    EXPECT_TRUE(out.Write("dropped", 7));
+  }  // never committed
+  EXPECT_EQ(TempDir::Read(old), "old");
+  TReplaceFile out;
+  ASSERT_TRUE(out.Open(old.c_str()));
+  EXPECT_TRUE(out.Write("new", 3));
+  EXPECT_EQ(TempDir::Read(old), "old");
+  EXPECT_TRUE(out.Commit());
+  EXPECT_EQ(TempDir::Read(old), "new");
+  struct stat st;
+  ASSERT_EQ(stat(old.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A file that did not exist gets the permissions of any new file.
+  std::string fresh = t / "new.vemrabpb";
+  ASSERT_TRUE(out.Open(fresh.c_str()));
+  EXPECT_TRUE(out.Commit());
+  mode_t mask = umask(0);
+  umask(mask);
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+
+  std::set<std::string> names;
+  for (DirSearch ds((t.path + "/*.*").c_str()); ds.Found; ds.Next()) names.insert(ds.LongName.c_str());
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "old.st", "new.vemrabpb"}));
 }
 
 TEST(DirSearch, DosDateTimes) {

@@ -1,6 +1,5 @@
-#include "storage/replace_file.h"
+#include "support/replace_file.h"
 
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +15,15 @@ bool TReplaceFile::Open(const char *target) {
   if (fd < 0) return false;
   Temp = pattern;
   struct stat st;
-  if (stat(Target.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+  mode_t mode;
+  if (stat(Target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
   f = fdopen(fd, "wb");
   if (f == nullptr) {
     close(fd);
@@ -33,17 +40,11 @@ bool TReplaceFile::Write(const void *data, size_t bytes) {
   return !failed;
 }
 
-bool TReplaceFile::Seek(long offset) {
-  if (f == nullptr || failed) return false;
-  if (fseek(f, offset, SEEK_SET) != 0) failed = true;
-  return !failed;
-}
-
 bool TReplaceFile::Commit() {
   if (Temp.Empty()) return false;
   bool ok = !failed;
   if (f) {
-    ok = fflush(f) == 0 && ok;
+    ok = fflush(f) == 0 && !ferror(f) && ok;
     ok = fsync(fileno(f)) == 0 && ok;
     ok = fclose(f) == 0 && ok;
     f = nullptr;
