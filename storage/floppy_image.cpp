@@ -24,16 +24,10 @@ bool FloppyArchiveIsReadWrite = false;
 
 namespace {
 
-const char *name_extension(const char *path) {
-  const char *name = GetFileNameFromPath(path);
-  const char *dot = strrchr(name, '.');
-  return dot ? dot + 1 : "";
-}
-
 struct ImageKind {
   bool msa, stt, dim, stw;
   explicit ImageKind(const char *name) {
-    const char *ext = name_extension(name);
+    const char *ext = file_name_extension(name);
     msa = strcasecmp(ext, "MSA") == 0;
     stt = strcasecmp(ext, "STT") == 0;
     dim = strcasecmp(ext, "DIM") == 0;
@@ -97,7 +91,7 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
   ImageKind kind(File.c_str());
   EasyStr OriginalFile = File, NewZipTemp, NewMSATemp;
 
-  int ext_class = ExtensionIsDisk(name_extension(File.c_str()));
+  int ext_class = ExtensionIsDisk(file_name_extension(File.c_str()));
   if (ext_class == 0) return FIMAGE_WRONGFORMAT;
   if (ext_class == 2) {
     if (!enable_zip) return FIMAGE_WRONGFORMAT;
@@ -105,7 +99,7 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
     bool found = false;
     do {
       const char *member = zippy.filename_in_zip();
-      if (ExtensionIsDisk(name_extension(member)) == 1 &&
+      if (ExtensionIsDisk(file_name_extension(member)) == 1 &&
           (CompressedDiskName.Empty() || strcasecmp(member, CompressedDiskName.c_str()) == 0)) {
         found = true;
         break;

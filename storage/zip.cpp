@@ -4,20 +4,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "support/paths.h"
+
 zipclass zippy;
 bool enable_zip = true;
-
-namespace {
-
-// The extension of a path's file name (after its last "."), or "" when it has none.
-const char *path_extension(const char *path) {
-  const char *name = strrchr(path, '/');
-  name = name ? name + 1 : path;
-  const char *dot = strrchr(name, '.');
-  return dot ? dot + 1 : "";
-}
-
-}  // namespace
 
 bool zipclass::fail(const EasyStr &text) {
   last_error = text;
@@ -37,7 +27,7 @@ bool zipclass::read_current_info() {
 bool zipclass::first(const char *path) {
   close();
   if (!enable_zip) return true;
-  const char *ext = path_extension(path);
+  const char *ext = file_name_extension(path);
   if (*ext == 0) ext = "ZIP";
   snprintf(type, sizeof(type), "%.10s", ext);
   for (char *p = type; *p; p++)
@@ -86,7 +76,7 @@ void zipclass::list_contents(const char *path, EasyStringList *list, bool only_d
   if (!enable_zip) return;
   if (first(path)) return;
   do {
-    if (!only_disks || ExtensionIsDisk(path_extension(filename_inzip)) == 1)
+    if (!only_disks || ExtensionIsDisk(file_name_extension(filename_inzip)) == 1)
       list->Add(filename_inzip, current_file_offset, long(attrib), long(crc));
   } while (!next());
   close();

@@ -45,6 +45,11 @@ EasyStr GetEXEDir() {
   return start;
 }
 
+const char *file_name_extension(const char *path) {
+  const char *dot = strrchr(GetFileNameFromPath(path), '.');
+  return dot ? dot + 1 : "";
+}
+
 namespace {
 
 bool extension_in(const char *name, const char *ext, va_list *more) {

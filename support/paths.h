@@ -10,6 +10,8 @@ char *GetFileNameFromPath(const char *path);  // text after the last "/", or the
 void RemoveFileNameFromPath(char *path, bool cut_slash);  // in place, at the last "/"
 EasyStr GetEXEDir();  // folder of the program, without a trailing "/"
 
+// The text after the last "." of the path's file name, "" when it has no ".".
+const char *file_name_extension(const char *path);
 bool has_extension(const char *name, const char *ext);
 bool has_extension_list(const char *name, const char *ext, ...);  // list ends with a null
 bool MatchesAnyString_I(const char *text, ...);                   // list ends with a null

@@ -28,6 +28,8 @@ TEST(Paths, FileNamesAndExtensions) {
   EXPECT_STREQ(p3, "");
   EXPECT_STREQ(p4, "");
 
+  EXPECT_STREQ(file_name_extension("/x/Disk.a.St"), "St");
+  EXPECT_STREQ(file_name_extension("/x.st/disk"), "");
   EXPECT_TRUE(has_extension("/x/Disk.ST", "st"));
   EXPECT_TRUE(has_extension("/x/Disk.ST", ".St"));
   EXPECT_FALSE(has_extension("/x.st/disk", "st"));
