@@ -235,18 +235,12 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
 void floppy_remove_leftover_temp_files(const char *folder) {
   static const char *const prefixes[] = {"MSA", "ZIP", "FMT", "CRA"};
   for (const char *prefix : prefixes) {
-    // Only names GetTempFileName makes: the prefix, 1 to 4 hexadecimal digits, ".TMP".
     EasyStringList found;
     DirSearch ds;
     if (ds.Find(EasyStr(folder) + "/" + prefix + "*.TMP")) {
       do {
         const char *name = ds.LongName.c_str();
-        size_t len = strlen(name), plen = strlen(prefix);
-        if (len < plen + 5 || len > plen + 8 || strcmp(name + len - 4, ".TMP") != 0) continue;
-        bool hex = true;
-        for (size_t i = plen; i < len - 4; i++)
-          hex = hex && ((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F'));
-        if (hex && strncmp(name, prefix, plen) == 0 && !(ds.Attrib & FILE_ATTRIBUTE_DIRECTORY))
+        if (IsTempFileName(name, prefix) && !(ds.Attrib & FILE_ATTRIBUTE_DIRECTORY))
           found.Add(name);
       } while (ds.Next());
     }

@@ -49,6 +49,16 @@ bool SetFileAttributes(const char *path, int attributes) {
   return chmod(path, mode) == 0;
 }
 
+bool IsTempFileName(const char *name, const char *prefix) {
+  size_t len = strlen(name), plen = strlen(prefix);
+  if (strncmp(name, prefix, plen) != 0 || len < plen + 5 || len > plen + 8 ||
+      strcmp(name + len - 4, ".TMP") != 0)
+    return false;
+  for (size_t i = plen; i < len - 4; i++)
+    if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F'))) return false;
+  return true;
+}
+
 unsigned int GetTempFileName(const char *folder, const char *prefix, unsigned int number,
                              char *out) {
   auto form = [&](unsigned int n) {

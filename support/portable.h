@@ -21,5 +21,8 @@ bool SetFileAttributes(const char *path, int attributes);
 // name would reach 2000 characters.
 unsigned int GetTempFileName(const char *folder, const char *prefix, unsigned int number,
                              char *out);
+// A file name (without its folder) of that form: the prefix, 1 to 4 upper-case hexadecimal
+// digits, ".TMP".
+bool IsTempFileName(const char *name, const char *prefix);
 
 #endif
