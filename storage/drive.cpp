@@ -13,15 +13,6 @@
 TSF314 SF314[2];
 TDisk Disk[2];
 
-namespace {
-
-int scanline_cycles() {
-  int line = scanline_time_in_cpu_cycles_at_start_of_vbl;
-  return line > 0 ? line : 512;
-}
-
-}  // namespace
-
 int TSF314::Track() const { return floppy_head_track[Id & 1]; }
 
 int TSF314::nSectors() const {
@@ -48,7 +39,12 @@ int TSF314::BytePositionOfFirstId() const {
   return PostIndexGap() + (nSectors() > 10 ? 7 : 16);
 }
 
-uint16_t TSF314::HblsPerRotation() { return uint16_t(CpuNormalHz / unsigned(scanline_cycles()) / 5); }
+int TSF314::CyclesPerScanline() {
+  int line = scanline_time_in_cpu_cycles_at_start_of_vbl;
+  return line > 0 ? line : 512;
+}
+
+uint16_t TSF314::HblsPerRotation() { return uint16_t(CpuNormalHz / unsigned(CyclesPerScanline()) / 5); }
 
 int TSF314::HblsAtIndex() {
   int rev = HblsPerRotation();

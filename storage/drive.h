@@ -62,6 +62,7 @@ public:
   int BytePositionOfFirstId() const;
 
   // The revolution in scan lines, as the sector-level controller reckons.
+  static int CyclesPerScanline();  // the frame's line length (512 until one is known)
   static uint16_t HblsPerRotation();
   static int HblsAtIndex();
   static int HblsNextIndex();

@@ -67,9 +67,7 @@ int hbls_to_next_revolution() {
 
 // Read and write track move 16 bytes a step, 31350 bytes a second.
 int track_step_hbls() {
-  int line = scanline_time_in_cpu_cycles_at_start_of_vbl > 0
-                 ? scanline_time_in_cpu_cycles_at_start_of_vbl : 512;
-  return std::max(1, int(CpuNormalHz / unsigned(line)) / 1959);
+  return std::max(1, int(CpuNormalHz / unsigned(TSF314::CyclesPerScanline())) / 1959);
 }
 
 bool interrupt_line_active() { return !(mfp_reg[MFPR_GPIP] & (1 << MFP_GPIP_FDC_BIT)); }
