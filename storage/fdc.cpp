@@ -174,7 +174,7 @@ void TWD1772::IOWrite(int reg, uint8_t value) {
 // ---------------------------------------------------------------- commands
 
 void floppy_fdc_command(uint8_t command) {
-  const bool force_interrupt = (command & 0xF0) == 0xD0;
+  const bool force_interrupt = WD1772.CommandType(command) == 4;
   if (!force_interrupt && (WD1772.STR & FDC_STR_BUSY)) return;
   mfp_gpip_set_bit(MFP_GPIP_FDC_BIT, true);
   WD1772.InterruptCondition = 0;
@@ -304,45 +304,47 @@ void execute_force_interrupt(uint8_t cm) {
   WD1772.StatusType = transfer_pending ? 0 : 2;
 }
 
+// Type III: read address, read track, write track.
+void execute_type3(uint8_t cm) {
+  TFloppyImage &fd = disk();
+  WD1772.StatusType = 0;
+  WD1772.STR = FDC_STR_MOTOR_ON | FDC_STR_BUSY;
+  floppy_irq_flag = FLOPPY_IRQ_NOW;  // finished by the agenda, or left busy
+  if ((cm & 0xF0) == 0xC0) {  // read address
+    FDC_IDField ids[FLOPPY_MAX_ID_FIELDS];
+    if (fd.NotEmpty()) {
+      if (fd.GetIDFields(floppy_current_side(), head(), ids)) {
+        int index, hbls;
+        SF314[drive()].NextID(index, hbls);
+        agenda_add(agenda_floppy_read_address, hbls, index);
+      } else {
+        WD1772.STR = 0x91;
+      }
+    }
+  } else if ((cm & 0xF0) == 0xE0) {  // read track
+    if (fd.NotEmpty()) agenda_add(agenda_floppy_read_track, hbls_to_next_revolution(), 0);
+  } else if (fd.NotEmpty() && !fd.ReadOnly && head() <= FLOPPY_MAX_TRACK_NUM) {  // write track
+    if (!fd.FormatHandle) fd.OpenFormatFile();
+    if (fd.FormatHandle) {
+      floppy_write_track_bytes_done = 0;
+      nSector = -1;
+      agenda_add(agenda_floppy_write_track, hbls_to_next_revolution(), 0);
+    }
+  }
+}
+
 }  // namespace
 
 void fdc_execute() {
   const uint8_t cm = WD1772.CR;
-  TFloppyImage &fd = disk();
   floppy_irq_flag = FLOPPY_IRQ_YES;
   int hbls_to_interrupt = 64;
 
-  if (!(cm & 0x80)) {
-    hbls_to_interrupt = execute_type1(cm, fdc_step_time_to_hbls[cm & 3]);
-  } else if ((cm & 0xC0) == 0x80) {
-    execute_type2(cm);
-  } else if ((cm & 0xF0) == 0xD0) {
-    execute_force_interrupt(cm);
-  } else {
-    WD1772.StatusType = 0;
-    WD1772.STR = FDC_STR_MOTOR_ON | FDC_STR_BUSY;
-    floppy_irq_flag = FLOPPY_IRQ_NOW;  // finished by the agenda, or left busy
-    if ((cm & 0xF0) == 0xC0) {  // read address
-      FDC_IDField ids[FLOPPY_MAX_ID_FIELDS];
-      if (fd.NotEmpty()) {
-        if (fd.GetIDFields(floppy_current_side(), head(), ids)) {
-          int index, hbls;
-          SF314[drive()].NextID(index, hbls);
-          agenda_add(agenda_floppy_read_address, hbls, index);
-        } else {
-          WD1772.STR = 0x91;
-        }
-      }
-    } else if ((cm & 0xF0) == 0xE0) {  // read track
-      if (fd.NotEmpty()) agenda_add(agenda_floppy_read_track, hbls_to_next_revolution(), 0);
-    } else if (fd.NotEmpty() && !fd.ReadOnly && head() <= FLOPPY_MAX_TRACK_NUM) {  // write track
-      if (!fd.FormatHandle) fd.OpenFormatFile();
-      if (fd.FormatHandle) {
-        floppy_write_track_bytes_done = 0;
-        nSector = -1;
-        agenda_add(agenda_floppy_write_track, hbls_to_next_revolution(), 0);
-      }
-    }
+  switch (WD1772.CommandType(cm)) {
+    case 1: hbls_to_interrupt = execute_type1(cm, fdc_step_time_to_hbls[cm & 3]); break;
+    case 2: execute_type2(cm); break;
+    case 3: execute_type3(cm); break;
+    default: execute_force_interrupt(cm); break;
   }
 
   if (WD1772.STR & FDC_STR_MOTOR_ON)
