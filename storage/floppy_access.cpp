@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "app/folders.h"
 #include "dialogs/diskman.h"
 #include "storage/byteorder.h"
 #include "storage/drive.h"
@@ -148,9 +147,9 @@ int TFloppyImage::GetRawTrackData(int side, int track) {
 
 bool TFloppyImage::OpenFormatFile() {
   if (ImageHandle == nullptr || ReadOnly || FormatHandle || IsSTT || IsSTW) return false;
-  char path[2000];
-  if (GetTempFileName(WriteDir.c_str(), "FMT", 0, path) == 0) return false;
-  FormatTempFile = path;
+  FormatTempFile = floppy_new_temp_file("FMT");
+  if (FormatTempFile.Empty()) return false;
+  const char *path = FormatTempFile.c_str();
   FILE *f = fopen(path, "wb");
   if (f == nullptr) return false;
   fclose(f);

@@ -35,13 +35,6 @@ struct ImageKind {
   }
 };
 
-// A temporary file in the write folder, made empty by GetTempFileName.
-EasyStr new_temp_file(const char *prefix) {
-  char path[2000];
-  if (GetTempFileName(WriteDir.c_str(), prefix, 0, path) == 0) return "";
-  return path;
-}
-
 void delete_if_set(const EasyStr &path) {
   if (path.NotEmpty()) DeleteFile(path.c_str());
 }
@@ -111,7 +104,7 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
     }
     kind = ImageKind(zippy.filename_in_zip());
     int index = zippy.current_file_offset;
-    NewZipTemp = new_temp_file("ZIP");
+    NewZipTemp = floppy_new_temp_file("ZIP");
     if (NewZipTemp.Empty() || zippy.extract_file(File.c_str(), index, NewZipTemp.c_str())) {
       zippy.close();
       delete_if_set(NewZipTemp);
@@ -137,7 +130,7 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
 
   MSAHeader msa{};
   if (kind.msa) {
-    NewMSATemp = new_temp_file("MSA");
+    NewMSATemp = floppy_new_temp_file("MSA");
     FILE *raw = NewMSATemp.NotEmpty() ? fopen(NewMSATemp.c_str(), "w+b") : nullptr;
     if (raw == nullptr) return fail(f, FIMAGE_CANTOPEN);
     bool ok = msa_read_header(f, &msa) && msa_decode(f, msa, raw);
@@ -230,6 +223,12 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
   floppy_mediach[drive] = 30;
   if (disable_input_vbl_count < 30) disable_input_vbl_count = 30;
   return FIMAGE_OK;
+}
+
+EasyStr floppy_new_temp_file(const char *prefix) {
+  char path[2000];
+  if (GetTempFileName(WriteDir.c_str(), prefix, 0, path) == 0) return "";
+  return path;
 }
 
 void floppy_remove_leftover_temp_files(const char *folder) {

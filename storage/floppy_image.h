@@ -97,6 +97,10 @@ extern TFloppyImage FloppyDrive[2];
 extern uint8_t floppy_mediach[2];        // disk-change countdown in VBLs, 30 at insertion
 extern bool FloppyArchiveIsReadWrite;    // the ST may write to disks taken from archives
 
+// A new temporary file of the write folder, with the prefix and made empty by GetTempFileName;
+// "" when no name is free.
+EasyStr floppy_new_temp_file(const char *prefix);
+
 // Removes the temporary files this program left in a folder by an earlier run: the names it
 // makes itself, one of the prefixes followed by a hexadecimal number and ".TMP".
 void floppy_remove_leftover_temp_files(const char *folder);
