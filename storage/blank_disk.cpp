@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "storage/boot_sector.h"
 #include "storage/byteorder.h"
 #include "storage/side_file.h"
 #include "support/portable.h"
@@ -20,17 +21,10 @@ int floppy_create_blank_image(const char *path, int sectors, int sectors_per_tra
   b[0] = 0xEB;
   b[1] = 0x30;
   for (int i = 0; i < 3; i++) b[8 + i] = uint8_t(rand());
-  put_le16(b + 11, 512);
-  b[13] = 2;
-  put_le16(b + 14, 1);
-  b[16] = 2;
-  put_le16(b + 17, 112);
-  put_le16(b + 19, unsigned(sectors));
-  b[21] = 0xF9;
-  put_le16(b + 22, big ? 5 : 3);
-  put_le16(b + 24, unsigned(sectors_per_track));
-  put_le16(b + 26, unsigned(sides));
-  put_le16(b + 28, 0);
+  boot_sector_put_geometry(b, sectors, sectors_per_track, sides, big ? 5 : 3);
+  put_le16(b + BOOT_RESERVED_SECTORS, 1);
+  b[BOOT_FATS] = 2;
+  b[BOOT_MEDIA] = 0xF9;
   b[510] = 0x97;
   b[511] = 0xC7;
   for (size_t fat : {size_t(512), size_t(big ? 3072 : 2048)}) {

@@ -7,6 +7,7 @@
 
 #include "app/folders.h"
 #include "input/input_frame.h"
+#include "storage/boot_sector.h"
 #include "storage/byteorder.h"
 #include "storage/drive.h"
 #include "storage/msa.h"
@@ -178,10 +179,10 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
     if (fseek(f, data_start, SEEK_SET) != 0 || fread(boot, 1, sizeof(boot), f) != sizeof(boot))
       memset(boot, 0, sizeof(boot));
     BPBINFO bpb;
-    bpb.BytesPerSector = kind.msa ? 512 : int32_t(le16(boot + 11));
-    bpb.Sectors = int32_t(le16(boot + 19));
-    bpb.SectorsPerTrack = int32_t(le16(boot + 24));
-    bpb.Sides = int32_t(le16(boot + 26));
+    bpb.BytesPerSector = kind.msa ? 512 : int32_t(le16(boot + BOOT_BYTES_PER_SECTOR));
+    bpb.Sectors = int32_t(le16(boot + BOOT_SECTORS));
+    bpb.SectorsPerTrack = int32_t(le16(boot + BOOT_SECTORS_PER_TRACK));
+    bpb.Sides = int32_t(le16(boot + BOOT_SIDES));
     if (pFileBPB) *pFileBPB = bpb;
     bool valid = geometry_plausible(bpb);
     bool NewBPBValid = valid && bpb.Sectors * bpb.BytesPerSector == NewDataLength;

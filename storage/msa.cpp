@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "storage/boot_sector.h"
 #include "storage/byteorder.h"
 
 bool msa_read_header(FILE *msa, MSAHeader *h) {
@@ -52,15 +53,8 @@ bool msa_decode(FILE *msa, const MSAHeader &h, FILE *raw) {
     for (int s = 0; s < h.Sides; s++) {
       std::fill(track.begin(), track.end(), 0);
       if (t == 0 && s == 0) {
-        uint8_t *boot = track.data();
-        put_le16(boot + 11, 512);
-        boot[13] = 2;
-        put_le16(boot + 17, 112);
-        put_le16(boot + 19, unsigned(h.SectorsPerTrack * h.Sides * (h.LastTrack + 1)));
-        put_le16(boot + 22, 3);
-        put_le16(boot + 24, unsigned(h.SectorsPerTrack));
-        put_le16(boot + 26, unsigned(h.Sides));
-        put_le16(boot + 28, 0);
+        boot_sector_put_geometry(track.data(), h.SectorsPerTrack * h.Sides * (h.LastTrack + 1),
+                                 h.SectorsPerTrack, h.Sides, 3);
       }
       if (fwrite(track.data(), 1, track_bytes, raw) != track_bytes) return false;
     }
