@@ -293,20 +293,14 @@ bool TFloppyImage::WriteBackMSA(bool geometry_changed) {
     printf("Error writing back MSA image, cannot read its header: %s\n", ImageFile.c_str());
     return false;
   }
-  int spt, sides, last;
-  if (geometry_changed) {
-    spt = SectorsPerTrack;
-    sides = Sides;
-    last = TracksPerSide - 1;
-    put_be16(h + 2, unsigned(spt));
-    put_be16(h + 4, unsigned(sides - 1));
-    put_be16(h + 8, unsigned(last));
-  } else {
-    spt = int(be16(h + 2));
-    sides = int(be16(h + 4)) + 1;
-    last = int(be16(h + 8));
-  }
-  put_be16(h + 6, 0);
+  MSAHeader g;
+  if (geometry_changed)
+    g = MSAHeader{SectorsPerTrack, Sides, 0, TracksPerSide - 1};
+  else
+    msa_header_get(h, &g);
+  g.FirstTrack = 0;
+  msa_header_put(h, g);
+  const int spt = g.SectorsPerTrack, sides = g.Sides, last = g.LastTrack;
 
   TReplaceFile out;
   if (!out.Open(ImageFile.c_str())) {

@@ -7,13 +7,24 @@
 #include "storage/boot_sector.h"
 #include "storage/byteorder.h"
 
-bool msa_read_header(FILE *msa, MSAHeader *h) {
-  uint8_t b[MSA_HEADER_BYTES];
-  if (fseek(msa, 0, SEEK_SET) != 0 || fread(b, 1, sizeof(b), msa) != sizeof(b)) return false;
+void msa_header_get(const uint8_t *b, MSAHeader *h) {
   h->SectorsPerTrack = int(be16(b + 2));
   h->Sides = int(be16(b + 4)) + 1;
   h->FirstTrack = int(be16(b + 6));
   h->LastTrack = int(be16(b + 8));
+}
+
+void msa_header_put(uint8_t *b, const MSAHeader &h) {
+  put_be16(b + 2, unsigned(h.SectorsPerTrack));
+  put_be16(b + 4, unsigned(h.Sides - 1));
+  put_be16(b + 6, unsigned(h.FirstTrack));
+  put_be16(b + 8, unsigned(h.LastTrack));
+}
+
+bool msa_read_header(FILE *msa, MSAHeader *h) {
+  uint8_t b[MSA_HEADER_BYTES];
+  if (fseek(msa, 0, SEEK_SET) != 0 || fread(b, 1, sizeof(b), msa) != sizeof(b)) return false;
+  msa_header_get(b, h);
   return h->SectorsPerTrack >= 1 && h->SectorsPerTrack <= 26 && h->Sides <= 2 &&
          h->FirstTrack <= 85 && h->LastTrack >= 1 && h->LastTrack <= 85 &&
          h->LastTrack > h->FirstTrack;

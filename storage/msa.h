@@ -3,6 +3,7 @@
 #ifndef VEMRA_STORAGE_MSA_H
 #define VEMRA_STORAGE_MSA_H
 
+#include <cstdint>
 #include <cstdio>
 
 constexpr int MSA_HEADER_BYTES = 10;
@@ -13,6 +14,10 @@ struct MSAHeader {
   int FirstTrack;       // 0 to 85
   int LastTrack;        // 1 to 85, above FirstTrack
 };
+
+// The header's fields in its 10 bytes; bytes 0 and 1, the format's mark, are left alone.
+void msa_header_get(const uint8_t *bytes, MSAHeader *header);
+void msa_header_put(uint8_t *bytes, const MSAHeader &header);
 
 // Reads and checks the header at the file's start; false when it is bad or short.
 bool msa_read_header(FILE *msa, MSAHeader *header);
