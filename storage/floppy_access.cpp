@@ -48,7 +48,7 @@ bool TFloppyImage::STTTrackRecord(int side, int track, long *record, uint16_t *f
     if (attempt == 1 || !ReinsertDisk()) return false;
   }
   if (memcmp(head, "TRCK", 4) != 0) return false;
-  *flags = uint16_t(le16(head + 4));
+  *flags = uint16_t(le16(head + STT_RECORD_FLAGS));
   return true;
 }
 
@@ -64,14 +64,15 @@ bool TFloppyImage::SeekSector(int side, int track, int sector, bool format_file)
     if (!STTTrackRecord(side, track, &rec, &flags) || !(flags & STT_TRACK_SECTORS)) return true;
     uint8_t list[STT_SECTOR_LIST_HEAD_BYTES];
     if (!read_exact(ImageHandle, list, sizeof(list))) return true;
-    int count = std::min(int(le16(list + 4)), FLOPPY_MAX_ID_FIELDS);
+    int count = std::min(int(le16(list + STT_LIST_COUNT)), FLOPPY_MAX_ID_FIELDS);
     const int current_side = floppy_current_side();
     for (int i = 0; i < count; i++) {
       uint8_t e[STT_SECTOR_ENTRY_BYTES];
       if (!read_exact(ImageHandle, e, sizeof(e))) return true;
-      unsigned length = le16(e + 8);
+      unsigned length = le16(e + STT_ENTRY_DATA_LENGTH);
       if (e[0] == track && e[1] == current_side && e[2] == sector && length) {
-        if (fseek(ImageHandle, rec + long(le16(e + 6)), SEEK_SET) != 0) return true;
+        if (fseek(ImageHandle, rec + long(le16(e + STT_ENTRY_DATA_OFFSET)), SEEK_SET) != 0)
+          return true;
         BytesPerSector = short(length);
         return false;
       }
@@ -94,7 +95,7 @@ int TFloppyImage::GetIDFields(int side, int track, FDC_IDField *list) {
     if (!STTTrackRecord(side, track, &rec, &flags) || !(flags & STT_TRACK_SECTORS)) return 0;
     uint8_t head[STT_SECTOR_LIST_HEAD_BYTES];
     if (!read_exact(ImageHandle, head, sizeof(head))) return 0;
-    int count = std::min(int(le16(head + 4)), FLOPPY_MAX_ID_FIELDS);
+    int count = std::min(int(le16(head + STT_LIST_COUNT)), FLOPPY_MAX_ID_FIELDS);
     for (int i = 0; i < count; i++) {
       uint8_t e[STT_SECTOR_ENTRY_BYTES];
       if (!read_exact(ImageHandle, e, sizeof(e))) return 0;
@@ -134,15 +135,15 @@ int TFloppyImage::GetRawTrackData(int side, int track) {
   uint16_t flags;
   if (!STTTrackRecord(side, track, &rec, &flags)) return 0;
   if (flags & STT_TRACK_SECTORS) {
-    uint8_t raw_offset[2];
-    if (!read_exact(ImageHandle, raw_offset, 2)) return 0;
-    if (fseek(ImageHandle, rec + long(le16(raw_offset)), SEEK_SET) != 0) return 0;
+    uint8_t list[STT_SECTOR_LIST_HEAD_BYTES];
+    if (!read_exact(ImageHandle, list, sizeof(list))) return 0;
+    if (fseek(ImageHandle, rec + long(le16(list + STT_LIST_RAW_OFFSET)), SEEK_SET) != 0) return 0;
   }
   if (!(flags & STT_TRACK_RAW)) return 0;
-  uint8_t raw[8];
+  uint8_t raw[STT_RAW_HEAD_BYTES];
   if (!read_exact(ImageHandle, raw, sizeof(raw))) return 0;
-  if (fseek(ImageHandle, rec + long(le16(raw + 4)), SEEK_SET) != 0) return 0;
-  return int(le16(raw + 6));
+  if (fseek(ImageHandle, rec + long(le16(raw + STT_RAW_DATA_OFFSET)), SEEK_SET) != 0) return 0;
+  return int(le16(raw + STT_RAW_DATA_LENGTH));
 }
 
 bool TFloppyImage::OpenFormatFile() {

@@ -22,13 +22,14 @@ bool check_record(FILE *f, long file_length, long rec) {
   if (!inside(file_length, rec, STT_RECORD_HEAD_BYTES)) return false;
   if (!read_at(f, rec, head, STT_RECORD_HEAD_BYTES)) return false;
   if (memcmp(head, "TRCK", 4) != 0) return true;
-  unsigned flags = le16(head + 4);
+  unsigned flags = le16(head + STT_RECORD_FLAGS);
   long raw_part = rec + STT_RECORD_HEAD_BYTES;
   if (flags & STT_TRACK_SECTORS) {
     if (!inside(file_length, rec, sizeof(head)) || !read_at(f, rec, head, sizeof(head)))
       return false;
-    raw_part = rec + long(le16(head + 6));
-    int count = int(le16(head + 10));
+    const uint8_t *list_head = head + STT_RECORD_HEAD_BYTES;
+    raw_part = rec + long(le16(list_head + STT_LIST_RAW_OFFSET));
+    int count = int(le16(list_head + STT_LIST_COUNT));
     if (count > FLOPPY_MAX_ID_FIELDS) return false;
     long list = rec + long(sizeof(head));
     std::vector<uint8_t> entries(size_t(count) * STT_SECTOR_ENTRY_BYTES);
@@ -36,13 +37,18 @@ bool check_record(FILE *f, long file_length, long rec) {
     if (count && !read_at(f, list, entries.data(), entries.size())) return false;
     for (int i = 0; i < count; i++) {
       const uint8_t *e = entries.data() + i * STT_SECTOR_ENTRY_BYTES;
-      if (!inside(file_length, rec + long(le16(e + 6)), long(le16(e + 8)))) return false;
+      if (!inside(file_length, rec + long(le16(e + STT_ENTRY_DATA_OFFSET)),
+                  long(le16(e + STT_ENTRY_DATA_LENGTH))))
+        return false;
     }
   }
   if (flags & STT_TRACK_RAW) {
-    uint8_t raw[8];
-    if (!inside(file_length, raw_part, 8) || !read_at(f, raw_part, raw, 8)) return false;
-    if (!inside(file_length, rec + long(le16(raw + 4)), long(le16(raw + 6)))) return false;
+    uint8_t raw[STT_RAW_HEAD_BYTES];
+    if (!inside(file_length, raw_part, sizeof(raw)) || !read_at(f, raw_part, raw, sizeof(raw)))
+      return false;
+    if (!inside(file_length, rec + long(le16(raw + STT_RAW_DATA_OFFSET)),
+                long(le16(raw + STT_RAW_DATA_LENGTH))))
+      return false;
   }
   return true;
 }
