@@ -52,6 +52,16 @@ bool TFloppyImage::STTTrackRecord(int side, int track, long *record, uint16_t *f
   return true;
 }
 
+// Positions the image at the first sector entry of an STT track; the number of entries, at
+// most an ID list's room, or -1 when the track has no sectors.
+int TFloppyImage::STTSectorList(int side, int track, long *record) {
+  uint16_t flags;
+  if (!STTTrackRecord(side, track, record, &flags) || !(flags & STT_TRACK_SECTORS)) return -1;
+  uint8_t head[STT_SECTOR_LIST_HEAD_BYTES];
+  if (!read_exact(ImageHandle, head, sizeof(head))) return -1;
+  return std::min(int(le16(head + STT_LIST_COUNT)), FLOPPY_MAX_ID_FIELDS);
+}
+
 bool TFloppyImage::SeekSector(int side, int track, int sector, bool format_file) {
   bool format = format_file && FormatHandle;
   if (Empty() || side < 0 || side > 1 || track < 0) return true;
@@ -60,11 +70,7 @@ bool TFloppyImage::SeekSector(int side, int track, int sector, bool format_file)
 
   if (IsSTT) {
     long rec;
-    uint16_t flags;
-    if (!STTTrackRecord(side, track, &rec, &flags) || !(flags & STT_TRACK_SECTORS)) return true;
-    uint8_t list[STT_SECTOR_LIST_HEAD_BYTES];
-    if (!read_exact(ImageHandle, list, sizeof(list))) return true;
-    int count = std::min(int(le16(list + STT_LIST_COUNT)), FLOPPY_MAX_ID_FIELDS);
+    const int count = STTSectorList(side, track, &rec);
     const int current_side = floppy_current_side();
     for (int i = 0; i < count; i++) {
       uint8_t e[STT_SECTOR_ENTRY_BYTES];
@@ -91,17 +97,13 @@ int TFloppyImage::GetIDFields(int side, int track, FDC_IDField *list) {
   if (Empty()) return 0;
   if (IsSTT) {
     long rec;
-    uint16_t flags;
-    if (!STTTrackRecord(side, track, &rec, &flags) || !(flags & STT_TRACK_SECTORS)) return 0;
-    uint8_t head[STT_SECTOR_LIST_HEAD_BYTES];
-    if (!read_exact(ImageHandle, head, sizeof(head))) return 0;
-    int count = std::min(int(le16(head + STT_LIST_COUNT)), FLOPPY_MAX_ID_FIELDS);
+    const int count = STTSectorList(side, track, &rec);
     for (int i = 0; i < count; i++) {
       uint8_t e[STT_SECTOR_ENTRY_BYTES];
       if (!read_exact(ImageHandle, e, sizeof(e))) return 0;
       list[i] = FDC_IDField{e[0], e[1], e[2], e[3], e[4], e[5]};
     }
-    return count;
+    return std::max(count, 0);
   }
 
   bool reformatted = track >= 0 && track <= FLOPPY_MAX_TRACK_NUM && side >= 0 && side <= 1 &&

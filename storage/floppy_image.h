@@ -90,6 +90,7 @@ private:
   bool WriteBackReformatted();
   bool WriteBackMSA(bool geometry_changed);
   bool STTTrackRecord(int side, int track, long *record, uint16_t *flags);
+  int STTSectorList(int side, int track, long *record);
 };
 
 extern TFloppyImage FloppyDrive[2];
