@@ -67,4 +67,3 @@ void sr_check_z_n_l_for_r0();
 void sr_changed_from_supervisor();
 
 inline uint32_t areg(int n) { return (uint32_t)r[8 + n]; }
-inline uint32_t dreg(int n) { return (uint32_t)r[n]; }
