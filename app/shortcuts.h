@@ -13,5 +13,9 @@ extern uint32_t CutButtonMask[8];      // per host joystick, the buttons not wit
 extern uint8_t CutDisableAxis[8][20];  // per host joystick, by signed axis + 10
 extern uint8_t CutDisablePOV[8][9];    // per host joystick, by hat direction
 extern int MouseWheelMove;             // wheel movement since the last check, positive up
+extern uint32_t CutPauseUntilSysEx_Time;  // a MIDI SysEx pause holds the run until this time
+
+// The shortcut check, every 50 ms while stopped and every fourth frame while running.
+void ShortcutsCheck();
 
 #endif

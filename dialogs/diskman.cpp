@@ -1,6 +1,15 @@
 #include "dialogs/diskman.h"
 
-#include "app/gui.h"
+#include <strings.h>
+
+#include <cstring>
+
+#include "app/folders.h"
+#include "app/mainwin.h"
+#include "app/xgui.h"
+#include "machine/option.h"
+#include "machine/reset.h"
+#include "machine/run.h"
 #include "storage/blank_disk.h"
 #include "storage/fdc.h"
 #include "storage/floppy_image.h"
@@ -10,51 +19,71 @@ TDiskManager DiskMan;
 
 namespace {
 
-// Words SetDisk's result for the user; every piece is translated on its own.
+// The user is told why a disk did not go in; every piece is translated on its own.
 void report_insert_error(int code, const EasyStr &path) {
-  EasyStr text = path, title = Translation("Disk Image Error");
+  EasyStr title = Translation("Disk Image Error");
+  EasyStr text = path;
   switch (code) {
-    case FIMAGE_WRONGFORMAT: text = text + ": " + Translation("image not recognised!"); break;
-    case FIMAGE_CANTOPEN: text = text + " " + Translation("cannot be opened."); break;
-    case FIMAGE_FILEDOESNTEXIST: text = text + " " + Translation("doesn't exist!"); break;
+    case FIMAGE_WRONGFORMAT: text += EasyStr(": ") + Translation("image not recognised!"); break;
+    case FIMAGE_CANTOPEN: text += EasyStr(" ") + Translation("cannot be opened."); break;
+    case FIMAGE_FILEDOESNTEXIST: text += EasyStr(" ") + Translation("doesn't exist!"); break;
     case FIMAGE_CORRUPTZIP:
       title = Translation("Archive Error");
-      text = text + " " + Translation("does not contain any files, it may be corrupt!");
+      text += EasyStr(" ") + Translation("does not contain any files, it may be corrupt!");
       break;
     case FIMAGE_DIMNOMAGIC:
-      text = text + " " + Translation("is not in the correct format, it may be corrupt!") +
-             "\r\n\r\n" +
-             Translation("This image has the extension DIM, unfortunately many different disk "
-                         "imaging programs use that extension for different disk image "
-                         "formats.") +
-             " " +
-             Translation("Sometimes DIM images are actually ST images with the incorrect "
-                         "extension.") +
-             " " +
-             Translation("You may find you can use this image by changing the extension to .st.") +
-             "\r\n" +
-             Translation("WARNING: Backup the disk image before you change the extension, "
-                         "inserting an image with the wrong extension could corrupt it.");
+      text += EasyStr(" ") + Translation("is not in the correct format, it may be corrupt!") +
+              "\r\n\r\n" +
+              Translation("This image has the extension DIM, unfortunately many different disk "
+                          "imaging programs use that extension for different disk image formats.") +
+              " " + Translation("Sometimes DIM images are actually ST images with the incorrect extension.") +
+              " " + Translation("You may find you can use this image by changing the extension to .st.") +
+              "\r\n" +
+              Translation("WARNING: Backup the disk image before you change the extension, inserting "
+                          "an image with the wrong extension could corrupt it.");
       break;
     case FIMAGE_DIMTYPENOTSUPPORTED:
-      text = text + " " +
-             Translation("is in a version of the DIM format that Vemra currently doesn't "
-                         "support.") +
-             " " +
-             Translation("If you have details for how to read this disk image please let us "
-                         "know and we'll support it in the next version.");
+      text += EasyStr(" ") +
+              Translation("is in a version of the DIM format that Vemra currently doesn't support.") +
+              " " +
+              Translation("If you have details for how to read this disk image please let us know "
+                          "and we'll support it in the next version.");
       break;
-    default: return;  // an archive without disks: nothing to say here
+    default: return;  // no disk image in the archive: nothing to say here
   }
-  Alert(text.c_str(), title.c_str(), 0x30);
+  Alert(text, title, MB_ICONEXCLAMATION);
 }
+
+bool same_entry(const TDiskManager::_DM_INSERT_STRUCT &e, const char *name, const char *path,
+                const char *member) {
+  return strcasecmp(e.Name, name) == 0 && strcasecmp(e.Path, path) == 0 &&
+         strcasecmp(e.DiskInZip, member) == 0;
+}
+
+// The path of the second disk of a set: "1" -> "2", "a" -> "b", "A" -> "B"
+// just before the last "." of the path; empty when there is none.
+EasyStr second_disk_path(const EasyStr &path) {
+  const char *p = path;
+  const char *dot = strrchr(p, '.');
+  if (!dot || dot == p) return EasyStr();
+  char before = dot[-1];
+  char next = before == '1' ? '2' : before == 'a' ? 'b' : before == 'A' ? 'B' : 0;
+  if (!next) return EasyStr();
+  EasyStr out = path;
+  ((char *)out)[dot - 1 - p] = next;
+  return out;
+}
+
 
 }  // namespace
 
 bool TDiskManager::InsertDisk(int drive, EasyStr name, EasyStr path, bool refresh_only,
-                              EasyStr member, bool quiet, bool) {
+                              EasyStr member, bool quiet, bool allow_second) {
   if (drive < 0 || drive > 1) return false;
-  if (refresh_only) return true;
+  if (refresh_only) {
+    UpdateDiskNames(drive);
+    return true;
+  }
   if (path.Empty()) return false;
   int code = FloppyDrive[drive].SetDisk(path, member);
   if (code != FIMAGE_OK) {
@@ -64,22 +93,173 @@ bool TDiskManager::InsertDisk(int drive, EasyStr name, EasyStr path, bool refres
   }
   FloppyDrive[drive].DiskName = name;
   InsertHistoryAdd(drive, name, path, member);
+  if (allow_second && drive == 0 && AutoInsert2) {
+    EasyStr path2 = second_disk_path(path);
+    if (path2.NotEmpty()) InsertDisk(1, DiskTitleOf(path2), path2, false, member, true, false);
+  }
+  UpdateDiskNames(drive);
   return true;
 }
 
 bool TDiskManager::EjectDisk(int drive) {
   if (drive < 0 || drive > 1) return true;
-  return FloppyDrive[drive].RemoveDisk(false);
+  bool ok = FloppyDrive[drive].RemoveDisk(false);
+  UpdateDiskNames(drive);
+  return ok;
 }
 
-void TDiskManager::InsertHistoryAdd(int, EasyStr, EasyStr, EasyStr) {}
+void TDiskManager::SwapDisks() {
+  struct Held {
+    EasyStr path, name, member;
+    bool in;
+  } held[2];
+  for (int d = 0; d < 2; d++) {
+    held[d] = {FloppyDrive[d].GetDisk(), FloppyDrive[d].DiskName, FloppyDrive[d].DiskInZip,
+               FloppyDrive[d].NotEmpty()};
+  }
+  FloppyDrive[0].RemoveDisk(false);
+  FloppyDrive[1].RemoveDisk(false);
+  if (held[1].in) InsertDisk(0, held[1].name, held[1].path, false, held[1].member, false, false);
+  if (held[0].in) InsertDisk(1, held[0].name, held[0].path, false, held[0].member, false, false);
+  UpdateDiskNames(0);
+  UpdateDiskNames(1);
+}
 
 void TDiskManager::SetNumFloppies(int n) {
   num_connected_floppies = uint8_t(n);
   CheckResetDisplay(false);
 }
 
+// The drive labels live in the disk manager's window, which shows them when it opens.
+void TDiskManager::UpdateDiskNames(int) {}
+
+void TDiskManager::InsertHistoryAdd(int drive, EasyStr name, EasyStr path, EasyStr member) {
+  if (drive < 0 || drive > 1) return;
+  InsertHistoryDelete(drive, name, path, member);
+  _DM_INSERT_STRUCT *h = InsertHistory[drive];
+  for (int i = HISTORY_SLOTS - 1; i > 0; i--) h[i] = h[i - 1];
+  h[0] = {name, path, member};
+}
+
+void TDiskManager::InsertHistoryDelete(int drive, EasyStr name, EasyStr path, EasyStr member) {
+  if (drive < 0 || drive > 1) return;
+  _DM_INSERT_STRUCT *h = InsertHistory[drive];
+  for (int i = 0; i < HISTORY_SLOTS; i++) {
+    if (h[i].Path.NotEmpty() && same_entry(h[i], name, path, member)) h[i].Path = "";
+  }
+  // Close the gaps, keeping the order of what is left.
+  int out = 0;
+  for (int i = 0; i < HISTORY_SLOTS; i++) {
+    if (h[i].Path.Empty()) continue;
+    if (out != i) h[out] = h[i];
+    out++;
+  }
+  for (; out < HISTORY_SLOTS; out++) h[out] = _DM_INSERT_STRUCT();
+}
+
+EasyStr TDiskManager::DiskTitleOf(const char *path) {
+  const char *name = strrchr(path, '/');
+  name = name ? name + 1 : path;
+  EasyStr n = name;
+  const char *dot = strrchr(name, '.');
+  return dot ? n.Lefts(int(dot - name)) : n;
+}
+
+EasyStr TDiskManager::CreateDiskName(const char *name, const char *member) {
+  if (!member || !member[0]) return EasyStr(name);
+  return EasyStr(name) + " (" + member + ")";
+}
+
+void TDiskManager::PerformInsertAction(int action, EasyStr name, EasyStr path, EasyStr member) {
+  int drive = action == 1 ? 1 : 0;
+  bool ok = true;
+  if (path.NotEmpty()) {
+    ok = InsertDisk(drive, name, path, false, member, false, true);
+  } else {
+    EjectDisk(drive);
+  }
+  if (!ok || action != 2) return;
+  if (CloseAfterIRR && IsVisible()) Hide();
+  if (!SetForegroundWindow(VemrWin)) return;
+  reset_st(RESET_NOSTOP);
+  if (runstate != RUNSTATE_RUNNING) {
+    PostRunMessage();
+  } else {
+    SetVemrMouseMode(KVLOption.CaptureMouse ? 1 : 0);
+  }
+}
+
 int TDiskManager::CreateDiskImage(const char *path, int sectors, int sectors_per_track,
                                   int sides) {
   return floppy_create_blank_image(path, sectors, sectors_per_track, sides);
+}
+
+// The contents database is not part of the disk manager yet.
+void TDiskManager::InitGetContents() {}
+
+void TDiskManager::LoadData(bool, ConfigStoreFile *f) {
+  const char *s = "Disks";
+  HideBroken = f->GetInt(s, "HideBroken", HideBroken) != 0;
+  CloseAfterIRR = f->GetInt(s, "CloseAfterIRR", CloseAfterIRR) != 0;
+  Width = f->GetInt(s, "Width", Width);
+  Height = f->GetInt(s, "Height", Height);
+  FSWidth = f->GetInt(s, "FSWidth", FSWidth);
+  FSHeight = f->GetInt(s, "FSHeight", FSHeight);
+  Maximized = f->GetInt(s, "Maximized", Maximized) != 0;
+  FSMaximized = f->GetInt(s, "FSMaximized", FSMaximized) != 0;
+  CurrentFolder = f->GetStr(s, "CurrentFolder", CurrentFolder);
+  HomeFolder = f->GetStr(s, "HomeFolder", HomeFolder);
+  for (int i = 0; i < 10; i++) QuickFol[i] = f->GetStr(s, EasyStr("QuickFol") + i, QuickFol[i]);
+  for (int d = 0; d < 2; d++) {
+    for (int i = 0; i < HISTORY_SLOTS; i++) {
+      EasyStr n = EasyStr(d) + i;
+      _DM_INSERT_STRUCT &e = InsertHistory[d][i];
+      e.Name = f->GetStr(s, EasyStr("InsertHistoryName") + n, e.Name);
+      e.Path = f->GetStr(s, EasyStr("InsertHistoryPath") + n, e.Path);
+      e.DiskInZip = f->GetStr(s, EasyStr("InsertHistoryDiskInZip") + n, e.DiskInZip);
+    }
+  }
+  AutoInsert2 = f->GetInt(s, "AutoInsert2", AutoInsert2) != 0;
+  EjectDisksWhenQuit = f->GetInt(s, "EjectDisksWhenQuit", EjectDisksWhenQuit) != 0;
+  DoubleClickAction = f->GetInt(s, "DoubleClickAction", DoubleClickAction);
+  int n = f->GetInt(s, "NumFloppyDrives", num_connected_floppies);
+  num_connected_floppies = uint8_t(n == 1 ? 1 : 2);
+  floppy_instant_sector_access = f->GetInt(s, "QuickDiskAccess", floppy_instant_sector_access) != 0;
+  FloppyArchiveIsReadWrite = f->GetInt(s, "FloppyArchiveIsReadWrite", FloppyArchiveIsReadWrite) != 0;
+  if (CurrentFolder.Lefts(2) == "//") CurrentFolder = RunDir;
+  if (HomeFolder.Lefts(2) == "//") HomeFolder = RunDir;
+}
+
+void TDiskManager::SaveData(bool final_save, ConfigStoreFile *f) {
+  const char *s = "Disks";
+  f->SetInt(s, "HideBroken", HideBroken);
+  f->SetInt(s, "CloseAfterIRR", CloseAfterIRR);
+  f->SetInt(s, "Width", Width);
+  f->SetInt(s, "Height", Height);
+  f->SetInt(s, "FSWidth", FSWidth);
+  f->SetInt(s, "FSHeight", FSHeight);
+  f->SetInt(s, "Maximized", Maximized);
+  f->SetInt(s, "FSMaximized", FSMaximized);
+  f->SetStr(s, "CurrentFolder", CurrentFolder);
+  f->SetStr(s, "HomeFolder", HomeFolder);
+  for (int i = 0; i < 10; i++) f->SetStr(s, EasyStr("QuickFol") + i, QuickFol[i]);
+  for (int d = 0; d < 2; d++) {
+    for (int i = 0; i < HISTORY_SLOTS; i++) {
+      EasyStr n = EasyStr(d) + i;
+      const _DM_INSERT_STRUCT &e = InsertHistory[d][i];
+      f->SetStr(s, EasyStr("InsertHistoryName") + n, e.Name);
+      f->SetStr(s, EasyStr("InsertHistoryPath") + n, e.Path);
+      f->SetStr(s, EasyStr("InsertHistoryDiskInZip") + n, e.DiskInZip);
+    }
+  }
+  f->SetInt(s, "AutoInsert2", AutoInsert2);
+  f->SetInt(s, "EjectDisksWhenQuit", EjectDisksWhenQuit);
+  f->SetInt(s, "DoubleClickAction", DoubleClickAction);
+  f->SetInt(s, "NumFloppyDrives", num_connected_floppies);
+  f->SetInt(s, "QuickDiskAccess", floppy_instant_sector_access);
+  f->SetInt(s, "FloppyArchiveIsReadWrite", FloppyArchiveIsReadWrite);
+  if (final_save && EjectDisksWhenQuit) {
+    EjectDisk(0);
+    EjectDisk(1);
+  }
 }

@@ -18,6 +18,9 @@ PACKAGES="
   libminizip-dev
   zlib1g-dev
   xvfb
+  xfonts-base
+  xfonts-75dpi
+  xfonts-100dpi
   x11-apps
   xauth
   binutils-m68k-linux-gnu

@@ -12,6 +12,10 @@ public:
   EasyStr NewROMFile;
   void MachineUpdateIfVisible() {}
   void UpdateRecordBut() {}  // the record button shows sound_record
+  // A machine change waits for the next cold reset.
+  bool NeedReset() const {
+    return NewMemConf0 >= 0 || NewMemConf1 >= 0 || NewMonitorSel >= 0 || NewROMFile.NotEmpty();
+  }
 };
 extern TOptionBox OptionBox;
 

@@ -105,21 +105,7 @@ int qvk_button::create(Display* d, Window parent, int x_, int y_, int w_, int h_
     }
   }
 
-  XSetWindowAttributes swa;
-  unsigned long mask = CWBackingStore;
-  swa.backing_store = NotUseful;
-  if (!(flags & BUTTON_NO_BACKGROUND)) {
-    swa.background_pixel = bg_colour;
-    mask |= CWBackPixel;
-  }
-  win = XCreateWindow(d, parent, x_, y_, unsigned(w_ > 0 ? w_ : 1), unsigned(h_ > 0 ? h_ : 1), 0,
-                      CopyFromParent, InputOutput, CopyFromParent, mask, &swa);
-  x = x_;
-  y = y_;
-  w = w_;
-  h = h_;
-  SetProp(d, win, cWinProc, long(WinProc));
-  SetProp(d, win, cWinThis, long(this));
+  make_window(d, parent, x_, y_, w_, h_, bg_colour, !(flags & BUTTON_NO_BACKGROUND), WinProc);
   timer_atom = XInternAtom(d, "QVK_Button_Timer", False);
   repeat_time = clock();
   if (icon_group) make_mask();

@@ -72,6 +72,27 @@ void qvk::common_winproc(XEvent* ev) {
   }
 }
 
+void qvk::make_window(Display* d, Window parent, int x_, int y_, int w_, int h_,
+                      unsigned long bg, bool with_bg, LPWINDOWPROCEDURE proc) {
+  XSetWindowAttributes swa;
+  unsigned long mask = CWBackingStore;
+  swa.backing_store = NotUseful;
+  if (with_bg) {
+    swa.background_pixel = bg;
+    mask |= CWBackPixel;
+  }
+  display = d;
+  parent_win = parent;
+  win = XCreateWindow(d, parent, x_, y_, unsigned(w_ > 0 ? w_ : 1), unsigned(h_ > 0 ? h_ : 1), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, mask, &swa);
+  x = x_;
+  y = y_;
+  w = w_;
+  h = h_;
+  SetProp(d, win, cWinProc, long(proc));
+  SetProp(d, win, cWinThis, long(this));
+}
+
 qvk* qvk::find(Window parent, int id) {
   for (qvk* q = first_qvk; q; q = q->next) {
     if (q->display && q->parent_win == parent && q->id == id) return q;

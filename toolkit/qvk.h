@@ -61,6 +61,11 @@ struct qvk {
   qvk& operator=(const qvk&) = delete;
 
   void common_winproc(XEvent* ev);
+  // Makes the widget's child window (border 0, no backing store; background
+  // bg unless with_bg is false), stores the geometry and registers proc and
+  // the widget under cWinProc and cWinThis.
+  void make_window(Display* d, Window parent, int x, int y, int w, int h, unsigned long bg,
+                   bool with_bg, LPWINDOWPROCEDURE proc);
 
   // Registry of live widgets.
   static qvk* first_qvk;

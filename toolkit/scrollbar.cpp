@@ -23,18 +23,7 @@ int qvk_scrollbar::create(Display* d, Window parent, int x_, int y_, int w_, int
   parent_win = parent;
   notify = np;
   qvk::load_res(d);
-  XSetWindowAttributes swa;
-  swa.background_pixel = qvk::col_border_light;
-  swa.backing_store = NotUseful;
-  win = XCreateWindow(d, parent, x_, y_, unsigned(w_ > 0 ? w_ : 1), unsigned(h_ > 0 ? h_ : 1), 0,
-                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWBackingStore,
-                      &swa);
-  x = x_;
-  y = y_;
-  w = w_;
-  h = h_;
-  SetProp(d, win, cWinProc, long(WinProc));
-  SetProp(d, win, cWinThis, long(this));
+  make_window(d, parent, x_, y_, w_, h_, qvk::col_border_light, true, WinProc);
   XSelectInput(d, win,
                KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                    Button1MotionMask | Button2MotionMask | ExposureMask | StructureNotifyMask);

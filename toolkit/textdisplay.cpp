@@ -35,18 +35,7 @@ int qvk_textdisplay::create(Display* d, Window parent, int x_, int y_, int w_, i
   highlight_lines.NumItems = 0;
   bk_colour = bg;
   qvk::load_res(d);
-  XSetWindowAttributes swa;
-  swa.background_pixel = bg;
-  swa.backing_store = NotUseful;
-  win = XCreateWindow(d, parent, x_, y_, unsigned(w_ > 0 ? w_ : 1), unsigned(h_ > 0 ? h_ : 1), 0,
-                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWBackingStore,
-                      &swa);
-  x = x_;
-  y = y_;
-  w = w_;
-  h = h_;
-  SetProp(d, win, cWinProc, long(WinProc));
-  SetProp(d, win, cWinThis, long(this));
+  make_window(d, parent, x_, y_, w_, h_, bg, true, WinProc);
   XSelectInput(d, win,
                KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ExposureMask |
                    StructureNotifyMask | FocusChangeMask);

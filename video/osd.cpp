@@ -1,6 +1,7 @@
 #include "video/osd.h"
 
 EasyStr osd_scroller;
+EasyStringList osd_scroller_array(eslNoSort, eslNoSort);
 
 void osd_start_scroller(const char *text) { osd_scroller = EasyStr(text).UpperCase(); }
 

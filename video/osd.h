@@ -4,8 +4,11 @@
 #define VEMRA_VIDEO_OSD_H
 
 #include "support/easystr.h"
+#include "support/easystringlist.h"
 
 extern EasyStr osd_scroller;  // text of the current scroller, upper case
+// The texts a random scroller is picked from ("vemra.new"), unsorted.
+extern EasyStringList osd_scroller_array;
 void osd_start_scroller(const char *text);
 
 void osd_routines_init();

@@ -1,4 +1,3 @@
-#include <deque>
 #include <functional>
 #include <string>
 
@@ -10,23 +9,6 @@
 
 namespace {
 
-// Steps run one by one from a toolkit timer, so they act while a modal loop runs.
-// A loop still running two seconds after the last step ends with 999, so a lost
-// click fails the test instead of hanging it.
-std::deque<std::function<void()>> g_steps;
-int g_idle_ticks = 0;
-int step_proc(void*, Window, int) {
-  if (g_steps.empty()) {
-    if (++g_idle_ticks > 33 && qvk::modal_result == 0) qvk::modal_result = 999;
-    return 0;
-  }
-  g_idle_ticks = 0;
-  auto f = g_steps.front();
-  g_steps.pop_front();
-  f();
-  return 0;
-}
-
 int g_outside_clicks = 0;
 int outside_np(qvk_button*, int mess, int*) {
   if (mess == BN_CLICKED) g_outside_clicks++;
@@ -35,17 +17,14 @@ int outside_np(qvk_button*, int mess, int*) {
 
 class ModalTest : public GuiTest {
  protected:
-  void script(std::initializer_list<std::function<void()>> steps) {
-    g_steps.assign(steps.begin(), steps.end());
-    qvk::set_timer(1, 77, 60, step_proc, nullptr);
-  }
+  void script(std::initializer_list<std::function<void()>> steps) { script_steps(steps); }
   void close_box(Window w) {
     qvk::send_event(d, w, qvk::XA_WM_PROTOCOLS, long(qvk::XA_WM_DELETE_WINDOW));
     XFlush(d);
   }
   qvk_button* child(Window parent, int id) { return static_cast<qvk_button*>(qvk::find(parent, id)); }
   void TearDown() override {
-    g_steps.clear();
+    clear_steps();
     GuiTest::TearDown();
   }
 };

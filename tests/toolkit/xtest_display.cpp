@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 #include "support/clock.h"
@@ -18,8 +19,9 @@
 // Servers started side by side can race for one display number and lose, so
 // a failed start is tried again a few times.
 Display* TestDisplay::open() {
-  for (int attempt = 0; attempt < 6 && !d; attempt++) {
-    if (attempt) usleep(useconds_t(50000 + (getpid() % 7) * 20000 * attempt));
+  srand(unsigned(getpid()) ^ timeGetTime());
+  for (int attempt = 0; attempt < 20 && !d; attempt++) {
+    if (attempt) usleep(useconds_t(20000 + rand() % 200000));
     int fds[2];
     if (pipe(fds) != 0) return nullptr;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
@@ -70,6 +72,45 @@ void TestDisplay::close() {
     waitpid(xvfb_pid, nullptr, 0);
   }
   xvfb_pid = 0;
+}
+
+namespace {
+std::deque<std::function<void()>> g_steps;
+int g_idle_ticks = 0;
+const int STEP_TIMER_ID = 77;
+
+int step_proc(void*, Window, int) {
+  if (g_steps.empty()) {
+    if (++g_idle_ticks > 33 && qvk::modal_result == 0) {
+      qvk::modal_result = 999;
+      // The loop looks at the result after an event: wake it with one.
+      for (qvk* q = qvk::first_qvk; q; q = q->next) {
+        if (q->display && q->win) {
+          qvk::send_event(q->display, q->win, XInternAtom(q->display, "VEMRA_TEST_WAKE", False));
+          XFlush(q->display);
+          break;
+        }
+      }
+    }
+    return 0;
+  }
+  g_idle_ticks = 0;
+  auto f = g_steps.front();
+  g_steps.pop_front();
+  f();
+  return 0;
+}
+}  // namespace
+
+void script_steps(std::initializer_list<std::function<void()>> steps) {
+  g_steps.assign(steps.begin(), steps.end());
+  g_idle_ticks = 0;
+  qvk::set_timer(1, STEP_TIMER_ID, 60, step_proc, nullptr);
+}
+
+void clear_steps() {
+  g_steps.clear();
+  qvk::kill_timer(1, STEP_TIMER_ID);
 }
 
 int test_dispatch(XEvent* ev) {

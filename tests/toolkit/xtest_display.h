@@ -4,6 +4,9 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
+#include <initializer_list>
+
 struct TestDisplay {
   Display* d = nullptr;
   int xvfb_pid = 0;
@@ -23,3 +26,9 @@ struct TestDisplay {
 
 // Dispatches one event the way the program's loops do.
 int test_dispatch(XEvent* ev);
+
+// Runs the steps one by one, 60 ms apart, from a toolkit timer, so that they
+// act while a modal loop runs. A modal loop still running two seconds after
+// the last step ends with 999, so a lost click fails a test instead of hanging it.
+void script_steps(std::initializer_list<std::function<void()>> steps);
+void clear_steps();

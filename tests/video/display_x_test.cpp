@@ -16,6 +16,7 @@
 #include "app/gui.h"
 #include "cpu/stmemory.h"
 #include "machine/mfp.h"
+#include "toolkit/alert.h"
 #include "toolkit/qvk.h"
 #include "video/display.h"
 #include "video/draw.h"
@@ -92,6 +93,13 @@ void open_shell(Display *d) {
   if (!cWinProc) cWinProc = XUniqueContext();
   if (!cWinThis) cWinThis = XUniqueContext();
   if (!qvk::cModal) qvk::cModal = XUniqueContext();
+  // A message box the display shows is closed at once, as a user would.
+  qvk::set_timer(0, 1, 20, [](void *, Window, int) {
+    if (alert.window && qvk::modal_result == 0) {
+      qvk::send_event(XD, alert.window, qvk::XA_WM_PROTOCOLS, long(qvk::XA_WM_DELETE_WINDOW));
+    }
+    return 0;
+  }, nullptr);
   if (DefaultDepth(d, scr) == 8) {
     colormap = XCreateColormap(d, VemrWin, DefaultVisual(d, scr), AllocAll);
     for (int i = 0; i < 257; i++) {
@@ -106,6 +114,7 @@ void open_shell(Display *d) {
 }
 
 void close_shell() {
+  qvk::kill_timer(0, 1);
   Disp.Release();
   if (colormap) XFreeColormap(XD, colormap);
   colormap = 0;

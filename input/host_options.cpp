@@ -1,0 +1,3 @@
+#include "input/host_options.h"
+
+bool AllowLPT = true, AllowCOM = true;

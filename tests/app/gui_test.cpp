@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "../toolkit/xtest_display.h"
+#include "app/mainwin.h"
+#include "app/shell.h"
+#include "app/xgui.h"
+#include "input/ikbd.h"
+#include "input/keytable.h"
+#include "machine/run.h"
+#include "support/clock.h"
+#include "toolkit/alert.h"
+#include "toolkit/qvk.h"
+
+namespace {
+
+class ShellGuiTest : public ::testing::Test {
+ protected:
+  TestDisplay xs;
+  void SetUp() override {
+    XD = xs.open();
+    if (!XD) GTEST_SKIP() << "no X server: DISPLAY cannot be opened and Xvfb could not be started";
+    InitColoursAndIcons();
+    qvk::load_res(XD);
+  }
+  void TearDown() override {
+    if (!XD) return;
+    clear_steps();
+    qvk::kill_all_timers();
+    CleanupGUI();
+    qvk::free_res(XD);
+    xs.close();
+    XD = nullptr;
+  }
+  // Presses button `press` of the next message box (-1: the close box).
+  void answer_with(int press) {
+    script_steps({[] {}, [] {},
+               [press] {
+                 if (press < 0) {
+                   qvk::send_event(XD, alert.window, qvk::XA_WM_PROTOCOLS,
+                                   long(qvk::XA_WM_DELETE_WINDOW));
+                 } else {
+                   Window w = alert.buttons[press].win;
+                   int rx, ry;
+                   Window child;
+                   XTranslateCoordinates(XD, w, DefaultRootWindow(XD), 5, 5, &rx, &ry, &child);
+                   XTestFakeMotionEvent(XD, -1, rx, ry, 0);
+                   XTestFakeButtonEvent(XD, 1, True, 0);
+                   XTestFakeButtonEvent(XD, 1, False, 0);
+                 }
+                 XFlush(XD);
+               }});
+  }
+};
+
+}  // namespace
+
+TEST_F(ShellGuiTest, MessageBoxButtonsAndResults) {
+  struct Case {
+    unsigned flags;
+    int press;  // -1: closed through the window manager
+    int result;
+    int buttons;
+  };
+  const Case cases[] = {
+      {0x24, 0, IDYES, 2},  {0x24, 1, IDNO, 2},       {0x24, -1, IDNO, 2},
+      {0x2, 2, IDIGNORE, 3}, {0x2, -1, IDRETRY, 3},   {0x0, 0, IDOK, 1},
+      {0x1, -1, IDCANCEL, 2}, {0x3, 0, IDYES, 3},     {0x3, 2, IDCANCEL, 3},
+      {0x5, 0, IDRETRY, 2},  {0x5, -1, IDCANCEL, 2},  {0x9, 0, IDOK, 1},
+  };
+  for (const Case& c : cases) {
+    answer_with(c.press);
+    EXPECT_EQ(MessageBox(0, "Question?", "Title", c.flags), c.result) << std::hex << c.flags;
+    EXPECT_EQ(alert.button_count, c.buttons) << std::hex << c.flags;
+    qvk::kill_all_timers();
+  }
+}
+
+TEST_F(ShellGuiTest, MessageBoxIconsComeFromTheFlags) {
+  struct Case {
+    unsigned flags;
+    int icon;  // -1: none
+  };
+  for (Case c : {Case{0x10, 9}, Case{0x20, 8}, Case{0x30, 7}, Case{0x40, 10}, Case{0x50, -1}}) {
+    answer_with(0);
+    MessageBox(0, "Text", "Title", c.flags);
+    qvk::kill_all_timers();
+    if (c.icon < 0) {
+      EXPECT_EQ(alert.icon_group, nullptr);
+    } else {
+      EXPECT_EQ(alert.icon_group, &Ico32);
+      EXPECT_EQ(alert.icon_index, c.icon);
+      EXPECT_EQ(alert.window_icon_group, &Ico16);
+      EXPECT_EQ(alert.height, 32 + 16 + 60);
+    }
+  }
+}
+
+TEST_F(ShellGuiTest, AlertPrintsBeforeTheBoxShows) {
+  std::string printed_during_box;
+  script_steps({[] {}, [&] {
+                  fflush(stdout);
+                  printed_during_box = testing::internal::GetCapturedStdout();
+                  qvk::send_event(XD, alert.window, qvk::XA_WM_PROTOCOLS,
+                                  long(qvk::XA_WM_DELETE_WINDOW));
+                }});
+  testing::internal::CaptureStdout();
+  Alert("Something happened", "Notice", 0);
+  EXPECT_EQ(printed_during_box, "Notice: Something happened\n");
+}
+
+TEST_F(ShellGuiTest, CartridgeFilterWantsTheExactSize) {
+  struct stat st = {};
+  st.st_mode = S_IFREG;
+  st.st_size = 131072;
+  char name[] = "game.stc";
+  EXPECT_EQ(cartfile_parse_routine(name, &st), 0);
+  st.st_size = 131076;
+  EXPECT_EQ(cartfile_parse_routine(name, &st), 125);
+  char tos[] = "TOS.IMG";
+  EXPECT_EQ(romfile_parse_routine(tos, &st), 125);
+  char disk[] = "a.MSA";
+  EXPECT_EQ(diskfile_parse_routine(disk, &st), 127);
+  st.st_mode = S_IFDIR;
+  EXPECT_EQ(folder_parse_routine(tos, &st), 50);
+}
+
+namespace {
+
+class MainWindowTest : public ShellGuiTest {
+ protected:
+  char arg0[16] = "vemra";
+  char* argv[2] = {arg0, nullptr};
+  void SetUp() override {
+    ShellGuiTest::SetUp();
+    if (!XD) return;
+    _argc = 1;
+    _argv = argv;
+    runstate = RUNSTATE_STOPPED;
+    RunMessagePosted = false;
+    ASSERT_EQ(MakeGUI(), 1);
+    InitKeyTable();
+    XMapWindow(XD, VemrWin);
+    pump_until(MapNotify);
+    XSetInputFocus(XD, VemrWin, RevertToParent, CurrentTime);
+    pump(50);
+  }
+  // Dispatches events for ms milliseconds; returns the last main-window procedure result.
+  int pump(int ms, int stop_on_result = -1) {
+    int last = 0;
+    XEvent ev;
+    unsigned end = timeGetTime() + unsigned(ms);
+    while (int(end - timeGetTime()) > 0) {
+      if (!qvk::wait_for_event(XD, &ev, 10)) continue;
+      int r = ProcessEvent(&ev);
+      if (ev.xany.window == VemrWin && r) last = r;
+      if (stop_on_result >= 0 && r == stop_on_result) return r;
+    }
+    return last;
+  }
+  void pump_until(int type) {
+    XEvent ev;
+    for (int i = 0; i < 200; i++) {
+      if (!qvk::wait_for_event(XD, &ev, 10)) continue;
+      ProcessEvent(&ev);
+      if (ev.type == type && ev.xany.window == VemrWin) return;
+    }
+  }
+  void key(KeySym sym) {
+    KeyCode code = XKeysymToKeycode(XD, sym);
+    XTestFakeKeyEvent(XD, code, True, 0);
+    XTestFakeKeyEvent(XD, code, False, 0);
+    XFlush(XD);
+  }
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, KeysTypedReachTheKeyboardProcessor) {
+  keyboard_buffer_length = 0;
+  key(XK_a);
+  pump(100);
+  ASSERT_EQ(keyboard_buffer_length, 2);
+  // Newest byte first: the make code of A, then its break code.
+  EXPECT_EQ(keyboard_buffer[1], 0x1E);
+  EXPECT_EQ(keyboard_buffer[0], 0x9E);
+  keyboard_buffer_length = 0;
+}
+
+TEST_F(MainWindowTest, RunRequestsArePostedOnceAndStartARun) {
+  PostRunMessage();
+  PostRunMessage();
+  XSync(XD, False);
+  int messages = 0, run = 0;
+  XEvent ev;
+  while (XPending(XD)) {
+    XNextEvent(XD, &ev);
+    if (ev.type == ClientMessage && ev.xclient.message_type == RunVemraAtom) messages++;
+    if (ProcessEvent(&ev) == WINPROC_RUN) run++;
+  }
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(run, 1);
+  EXPECT_FALSE(RunMessagePosted);
+
+  // A request that arrives during a run stops it.
+  runstate = RUNSTATE_RUNNING;
+  PostRunMessage();
+  pump(50);
+  EXPECT_EQ(runstate, RUNSTATE_STOPPING);
+  runstate = RUNSTATE_STOPPED;
+}
+
+TEST_F(MainWindowTest, PauseWhileStoppedStartsARun) {
+  key(XK_Pause);
+  EXPECT_EQ(pump(150, WINPROC_RUN), WINPROC_RUN);
+}
+
+TEST_F(MainWindowTest, CloseRequestQuits) {
+  Quitting = false;
+  runstate = RUNSTATE_RUNNING;
+  qvk::send_event(XD, VemrWin, qvk::XA_WM_PROTOCOLS, long(qvk::XA_WM_DELETE_WINDOW));
+  pump(50);
+  EXPECT_TRUE(Quitting);
+  EXPECT_EQ(runstate, RUNSTATE_STOPPING);
+  runstate = RUNSTATE_STOPPED;
+  Quitting = false;
+}
+
+TEST_F(MainWindowTest, FastForwardPressedWhileStoppedStartsTheRunItsReleaseStops) {
+  fast_forward = 0;
+  fast_forward_change(true, false);
+  EXPECT_EQ(fast_forward, 3);
+  EXPECT_TRUE(RunMessagePosted);
+  runstate = RUNSTATE_RUNNING;  // the run has started
+  fast_forward_change(false, false);
+  EXPECT_EQ(fast_forward, -1);
+  EXPECT_EQ(runstate, RUNSTATE_STOPPING);
+  // Pressed again before the run stopped: the stop is cancelled.
+  fast_forward_change(true, false);
+  EXPECT_EQ(fast_forward, 3);
+  EXPECT_EQ(runstate, RUNSTATE_RUNNING);
+  GUIRunEnd();
+  EXPECT_EQ(fast_forward, 0);
+  runstate = RUNSTATE_STOPPED;
+  RunMessagePosted = false;
+}
+
+TEST_F(MainWindowTest, ToolBarButtonsArePlacedByTheWidth) {
+  ASSERT_NE(RunBut, nullptr);
+  ASSERT_NE(DiskBut, nullptr);
+  EXPECT_EQ(RunBut->x, 0);
+  EXPECT_EQ(FastBut->x, 23);
+  EXPECT_EQ(PasteBut->x, 115);
+  XResizeWindow(XD, VemrWin, 500, 300);
+  pump(100);
+  Window root;
+  int x, y;
+  unsigned w, h, bw, d;
+  XGetGeometry(XD, DiskBut->win, &root, &x, &y, &w, &h, &bw, &d);
+  EXPECT_EQ(x, 500 - 20);
+  XGetGeometry(XD, InfBut->win, &root, &x, &y, &w, &h, &bw, &d);
+  EXPECT_EQ(x, 500 - 135);
+  EXPECT_EQ(w, 20u);
+}
