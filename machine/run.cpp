@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/gui.h"
+#include "app/shell.h"
 #include "cpu/exception.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
@@ -563,7 +564,7 @@ void run() {
   pJmpBuf = saved;
 
   PortsRunEnd();
-  Sound_Stop(false);
+  Sound_Stop(Quitting);
   Disp.RunEnd(false);
   runstate = RUNSTATE_STOPPED;
   GUIRunEnd();
