@@ -114,6 +114,18 @@ TEST_F(ShellGuiTest, AlertPrintsBeforeTheBoxShows) {
   EXPECT_EQ(printed_during_box, "Notice: Something happened\n");
 }
 
+TEST_F(ShellGuiTest, XErrorsArePrintedAndTheProgramGoesOn) {
+  XErrorHandler old = XSetErrorHandler(HandleXError);
+  testing::internal::CaptureStdout();
+  XMapWindow(XD, 0x7654321);  // no such window
+  XSync(XD, False);
+  fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  XSetErrorHandler(old);
+  EXPECT_EQ(out.rfind("X Error, oh dear, things may be going wrong.\nBadWindow", 0), 0u) << out;
+  EXPECT_EQ(XError.words[2], 0x7654321);  // the resource the failed request named
+}
+
 TEST_F(ShellGuiTest, CartridgeFilterWantsTheExactSize) {
   struct stat st = {};
   st.st_mode = S_IFREG;

@@ -212,6 +212,10 @@ TEST_F(ProgramTest, MissingTosImageIsReported) {
   if (!open_display()) GTEST_SKIP() << "no X server";
   std::ofstream(prog / "vemra.ini") << "[Machine]\r\nROM_File=" << (prog / "missing.img") << "\r\n";
   std::ofstream(prog / "bad.img") << "not a TOS image";
+  // Leftover temporary files of the program go at the start; others stay.
+  for (const char* name : {"ZIP1A2B.TMP", "MSAFFFF.TMP", "FMT10.TMP", "CRA7.TMP", "KEEP1.TMP"}) {
+    std::ofstream(prog / name) << "x";
+  }
   for (const std::string& rom : {prog / "missing.img", prog / "bad.img"}) {
     std::ofstream(prog / "vemra.ini") << "[Machine]\r\nROM_File=" << rom << "\r\n";
     Program p;
@@ -223,6 +227,11 @@ TEST_F(ProgramTest, MissingTosImageIsReported) {
     EXPECT_EQ(p.wait(10000), 1);
     p.drop_output();
   }
+  std::set<std::string> left = list(prog.path);
+  EXPECT_EQ(left.count("ZIP1A2B.TMP") + left.count("MSAFFFF.TMP") + left.count("FMT10.TMP") +
+                left.count("CRA7.TMP"),
+            0u);
+  EXPECT_EQ(left.count("KEEP1.TMP"), 1u);
 }
 
 TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
