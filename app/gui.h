@@ -63,6 +63,9 @@ int change_fullscreen_display_mode(bool flag);
 // Ejects a drive's disk through the disk manager after a host file error that reopening the
 // image did not mend.
 void GUIDiskErrorEject(int drive);
+// A blank disk of sides x tracks x sectors sectors named after name in the disk manager's
+// home folder, put into drive A (asked for by the emulator-detection interface).
+void GUIEmudetectCreateDisk(const char *name, int sides, int tracks, int sectors);
 
 // The keyboard focus and the pointer captured for the ST mouse.
 extern int vemr_mousemode;     // 1 while the pointer is captured for the ST mouse

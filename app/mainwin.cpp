@@ -605,5 +605,11 @@ void UpdatePasteButton() {
 
 void GUIDiskErrorEject(int drive) { DiskMan.EjectDisk(drive); }
 
+void GUIEmudetectCreateDisk(const char* name, int sides, int tracks, int sectors) {
+  EasyStr path = DiskMan.HomeFolder + "/" + name + ".st";
+  DiskMan.CreateDiskImage(path, sides * tracks * sectors, sectors, sides);
+  DiskMan.InsertDisk(0, name, path, false, "", false, false);
+}
+
 // Without a display the focus the main window was last told about counts.
 bool GUICanGetKeys() { return XD ? GetForegroundWindow() == VemrWin : bAppActive; }

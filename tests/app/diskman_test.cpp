@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../storage/disk_fixtures.h"
+#include "app/gui.h"
 #include "dialogs/diskman.h"
 #include "storage/blank_disk.h"
 #include "storage/floppy_image.h"
@@ -121,6 +122,15 @@ TEST_F(DiskManTest, InsertActionWithoutPathEjects) {
   EXPECT_TRUE(FloppyDrive[0].Empty());
   EXPECT_STREQ((char*)TDiskManager::CreateDiskName("Game", ""), "Game");
   EXPECT_STREQ((char*)TDiskManager::CreateDiskName("Game", "disk1.st"), "Game (disk1.st)");
+}
+
+TEST_F(DiskManTest, EmulatorDetectionRequestMakesAndInsertsADisk) {
+  DiskMan.HomeFolder = dir.path.c_str();
+  GUIEmudetectCreateDisk("NEWDISK", 2, 80, 9);
+  std::string path = dir / "NEWDISK.st";
+  EXPECT_EQ(read_file(path).size(), 1440u * 512);
+  EXPECT_EQ(std::string((char*)FloppyDrive[0].GetDisk()), path);
+  EXPECT_STREQ((char*)FloppyDrive[0].DiskName, "NEWDISK");
 }
 
 TEST_F(DiskManTest, SettingsKeepTheHistory) {
