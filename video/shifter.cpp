@@ -22,6 +22,8 @@ int8_t MMU[4][6] = {
     {0, 2, 2, 0, 0, 2},   // sync_adjust
 };
 
+int shifter_wake_up_state() { return KVLOption.WakeUpState < 6 ? KVLOption.WakeUpState : 0; }
+
 uint8_t shifter_freq_change[32];
 int32_t shifter_freq_change_time[32];
 uint8_t shifter_freq_change_idx = 0;
@@ -178,7 +180,7 @@ void TShifter::SetSyncMode(uint8_t value) {
   } else if (value & 2) {
     freq = 50;
     idx = 0;
-    bool stf_wu2 = !is_ste() && MMU[MMU_WU][KVLOption.WakeUpState] == 2;
+    bool stf_wu2 = !is_ste() && MMU[MMU_WU][shifter_wake_up_state()] == 2;
     if (t <= (stf_wu2 ? 58 : 56)) current_line.cycles = 512;
     if (FetchingLine()) {
       if (t < 53 && left_border) current_line.start_cycle = 56;

@@ -129,6 +129,8 @@ enum {
 // Wake-up-state table: rows WU, WS, shift_adjust, sync_adjust, columns states 0-5.
 enum { MMU_WU = 0, MMU_WS = 1, MMU_SHIFT_ADJUST = 2, MMU_SYNC_ADJUST = 3 };
 extern int8_t MMU[4][6];
+// The wake-up state setting as a column of MMU: 0 when the setting is out of range.
+int shifter_wake_up_state();
 
 // Change logs: the newest entry is at the index; times are absolute.
 extern uint8_t shifter_freq_change[32];

@@ -51,7 +51,7 @@ void TShifter::CheckSideOverscan() {
     return;
   }
 
-  const int ws = KVLOption.WakeUpState < 6 ? KVLOption.WakeUpState : 0;
+  const int ws = shifter_wake_up_state();
   const int s = MMU[MMU_SHIFT_ADJUST][ws], y = MMU[MMU_SYNC_ADJUST][ws];
   const bool ste = KVLOption.STType == STE;
   const bool exact_stf = KVLOption.STType == STF;
@@ -304,7 +304,7 @@ void TShifter::CheckVerticalOverscan() {
   bool bottom = scan_y == shifter_last_draw_line - 1 && scan_y <= 244;
   if (!top && !bottom) return;
   const bool ste = KVLOption.STType == STE;
-  const int ws = KVLOption.WakeUpState < 6 ? KVLOption.WakeUpState : 0;
+  const int ws = shifter_wake_up_state();
   int t = ste ? 502 : 506;
   if (MMU[MMU_WU][ws] == 1 || (!ste && ws == 0)) t -= 2;
   bool opened = false;
@@ -336,7 +336,7 @@ void TShifter::CheckVerticalOverscan() {
 }
 
 void TShifter::EndHBLPreload() {
-  const int ws = KVLOption.WakeUpState < 6 ? KVLOption.WakeUpState : 0;
+  const int ws = shifter_wake_up_state();
   if (MMU[MMU_WU][ws] == 2 && (current_line.tricks & LT_LEFT_OFF) &&
       !(current_line.tricks & (LT_END_PULSE | LT_END_60HZ)) &&
       (!(previous_line.tricks & LT_END_PULSE) || ShiftModeChangeAtCycle(-64) != 2)) {
