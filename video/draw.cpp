@@ -155,6 +155,14 @@ static int bytes_index() {
 
 static int res_index() { return screen_res < 0 ? 0 : screen_res > 2 ? 2 : screen_res; }
 
+// The drawers of a size mode and host pixel size: the current one for resolution res, and
+// the two that a shift-mode write switches between.
+static void select_drawers(int mode, int b, int res) {
+  draw_scanline = jump_draw_scanline[mode][b][res];
+  draw_scanline_lowres = jump_draw_scanline[mode][b][0];
+  draw_scanline_medres = jump_draw_scanline[mode][b][1];
+}
+
 void draw_set_jumps_and_source() {
   if (!draw_lock) {
     draw_scanline = draw_scanline_dont;
@@ -182,20 +190,14 @@ void draw_set_jumps_and_source() {
     return;
   }
   if (extended_monitor) {
-    int res = em_planes == 1 ? 2 : res_index();
-    draw_scanline = jump_draw_scanline[0][b][res];
-    draw_scanline_lowres = jump_draw_scanline[0][b][0];
-    draw_scanline_medres = jump_draw_scanline[0][b][1];
+    select_drawers(0, b, em_planes == 1 ? 2 : res_index());
     rc.right = em_width < Disp.SurfaceWidth ? em_width : Disp.SurfaceWidth;
     rc.bottom = em_height < Disp.SurfaceHeight ? em_height : Disp.SurfaceHeight;
     draw_dest_increase_y = draw_line_length;
     return;
   }
   if (FullScreen || CanUse_400) {
-    int mode = draw_fs_fx == 1 ? 2 : 1;
-    draw_scanline = jump_draw_scanline[mode][b][res_index()];
-    draw_scanline_lowres = jump_draw_scanline[mode][b][0];
-    draw_scanline_medres = jump_draw_scanline[mode][b][1];
+    select_drawers(draw_fs_fx == 1 ? 2 : 1, b, res_index());
     rc.right = 640;
     rc.bottom = 400;
     if (borders) {
@@ -208,9 +210,7 @@ void draw_set_jumps_and_source() {
     draw_dest_increase_y = colour ? 2 * draw_line_length : draw_line_length;
     return;
   }
-  draw_scanline = jump_draw_scanline[0][b][res_index()];
-  draw_scanline_lowres = jump_draw_scanline[0][b][0];
-  draw_scanline_medres = jump_draw_scanline[0][b][1];
+  select_drawers(0, b, res_index());
   rc.right = shifter_x;
   rc.bottom = shifter_y;
   if (mixed_output) {
