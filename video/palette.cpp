@@ -123,22 +123,9 @@ void palette_prepare(bool) {}
 void palette_remove() {}
 
 uint32_t colour_convert(int r, int g, int b) {
-  switch (BytesPerPixel) {
-    case 2: {
-      uint32_t v;
-      if (rgb555) {
-        v = uint32_t(((r & 0xF8) * 128) | ((g & 0xF8) * 4) | (b / 8));
-      } else {
-        v = uint32_t(((r & 0xF8) * 256) | ((g & 0xFC) * 8) | (b / 8));
-      }
-      return v | (v << 16);
-    }
-    case 3:
-    case 4:
-      return uint32_t(r * 65536 | g * 256 | b) << rgb32_bluestart_bit;
-    default:
-      return 0;
-  }
+  if (BytesPerPixel == 1) return 0;
+  uint32_t v = host_pixel(r, g, b);
+  return BytesPerPixel == 3 ? v & 0xFFFFFF : v;
 }
 
 void draw_init_resdependent() {

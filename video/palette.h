@@ -35,6 +35,8 @@ uint16_t palette_add_entry(uint32_t rgb);
 void palette_flip();
 void palette_prepare(bool);
 void palette_remove();
+// An 8-bit-a-channel colour as a host pixel value of the current format (the colour table's
+// form, the 3-byte value without its repeated top byte); 0 on 8-bit displays.
 uint32_t colour_convert(int r, int g, int b);
 void draw_init_resdependent();
 void emudetect_falcon_palette_convert(int index);
