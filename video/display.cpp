@@ -68,15 +68,18 @@ int VemraDisplay::Init() {
   while (nCurrentMethod < 5) {
     int m = Methods[nCurrentMethod++];
     if (m == 0) break;
-    bool ok = false;
-    if (m == DISP_METHOD_X) ok = InitX();
-    if (m == DISP_METHOD_XSHM) ok = InitXSHM();
-    if (ok) {
+    if (InitMethod(m)) {
       Method = m;
       return m;
     }
   }
   return 0;
+}
+
+bool VemraDisplay::InitMethod(int m) {
+  if (m == DISP_METHOD_X) return InitX();
+  if (m == DISP_METHOD_XSHM) return InitXSHM();
+  return false;
 }
 
 // Image size for both methods.
@@ -105,11 +108,16 @@ bool VemraDisplay::ImageCreated(int depth) {
     return false;
   }
   if (XSHM_Attached) printf("Bytes per pixel=%d  Depth=%d\n", BytesPerPixel, depth);
-  SurfaceWidth = X_Img->width;
-  SurfaceHeight = X_Img->height;
+  ImageReady(X_Img->width, X_Img->height);
+  return true;
+}
+
+// The image of w x h pixels exists and its pixel format is known: the colour tables follow.
+void VemraDisplay::ImageReady(int w, int h) {
+  SurfaceWidth = w;
+  SurfaceHeight = h;
   draw_init_resdependent();
   palette_prepare(true);
-  return true;
 }
 
 bool VemraDisplay::InitX() {
@@ -122,10 +130,7 @@ bool VemraDisplay::InitX() {
     if (MemImage == nullptr) return false;
     BytesPerPixel = 4;
     CheckDisplayMode(0xFF0000, 0xFF00, 0xFF);
-    SurfaceWidth = w;
-    SurfaceHeight = h;
-    draw_init_resdependent();
-    palette_prepare(true);
+    ImageReady(w, h);
     return true;
   }
   int scr = DefaultScreen(XD);
@@ -383,10 +388,7 @@ void VemraDisplay::Surround() {
 void VemraDisplay::ScreenChange() {
   int m = Method;
   Release();
-  bool ok = false;
-  if (m == DISP_METHOD_X) ok = InitX();
-  if (m == DISP_METHOD_XSHM) ok = InitXSHM();
-  if (ok) {
+  if (InitMethod(m)) {
     Method = m;
   } else {
     Init();

@@ -79,12 +79,14 @@ public:
   int SaveScreenShot();
   static int XVM_WinProc(void *, unsigned long, XEvent *);
 
-  // The image as the drawers see it: data, bytes per row, bits per pixel; null data when none.
+  // The image as the drawers see it: data and bytes per row; null data when none.
   uint8_t *ImageData() const;
   int ImageLineLength() const;
 
 private:
+  bool InitMethod(int m);  // one method's image made; false when it cannot be
   bool ImageCreated(int depth);
+  void ImageReady(int w, int h);
   void ShowInitError(const char *text, const char *title);
 };
 
