@@ -56,8 +56,7 @@ void internal_speaker_vbl() {
     internal_speaker_last_value = 0;
     return;
   }
-  int period = (psg_reg[loudest * 2 + 1] & 0xF) * 256 + psg_reg[loudest * 2];
-  double value = period * 9.545448;
+  double value = psg_tone_period(loudest) * 9.545448;
   if (value != internal_speaker_last_value) {
     internal_speaker_last_value = value;
     internal_speaker_sound_by_period(int(value));

@@ -87,16 +87,17 @@ int64_t tone_reload(int period) { return reload(period, 8.388608); }
 
 int64_t noise_reload() { return reload((psg_reg[PSGR_NOISE_PERIOD] & 0x1E) | 1, 8.388608); }
 
-int envelope_period() {
-  int e = psg_reg[PSGR_ENVELOPE_PERIOD_HIGH] * 256 + psg_reg[PSGR_ENVELOPE_PERIOD_LOW];
+// The envelope period of the two register values; 0 counts as 1.
+int envelope_period(int high, int low) {
+  int e = high * 256 + low;
   return e ? e : 1;
 }
 
-int64_t envelope_reload(int period) { return reload(period, 0.524288); }
-
-int tone_period(int channel) {
-  return (psg_reg[channel * 2 + 1] & 0xF) * 256 + psg_reg[channel * 2];
+int envelope_period() {
+  return envelope_period(psg_reg[PSGR_ENVELOPE_PERIOD_HIGH], psg_reg[PSGR_ENVELOPE_PERIOD_LOW]);
 }
+
+int64_t envelope_reload(int period) { return reload(period, 0.524288); }
 
 // The envelope's level (linear, or the 5-bit step in the sampled-volume mode) at a step.
 int envelope_value(int shape, uint64_t step, bool sampled) {
@@ -110,6 +111,10 @@ int envelope_value(int shape, uint64_t step, bool sampled) {
 }
 
 }  // namespace
+
+int psg_tone_period(int channel) {
+  return (psg_reg[PSGR_PERIOD_A + channel * 2 + 1] & 0xF) * 256 + psg_reg[PSGR_PERIOD_A + channel * 2];
+}
 
 TYM2149 YM2149;
 uint16_t *TYM2149::fixed_vol_table = nullptr;
@@ -168,7 +173,7 @@ void psg_reset() {
 }
 
 uint32_t psg_quantize_time(int channel, uint32_t t) {
-  int p = tone_period(channel);
+  int p = psg_tone_period(channel);
   if (p <= 1) return t;
   uint32_t s = psg_tone_start_time[channel];
   double period = double(p) * sound_freq / 125000.0;
@@ -189,7 +194,7 @@ void psg_write_buffer(int channel, uint32_t until) {
   const bool sampled = psg_sampled_volume_active();
   const int vol_reg = psg_reg[PSGR_VOLUME_A + channel];
   const bool enveloped = vol_reg & 0x10;
-  const int period = tone_period(channel);
+  const int period = psg_tone_period(channel);
   const bool tone_on = !(psg_reg[PSGR_MIXER] & (1 << channel)) && period >= 10;
   const bool noise_on = !(psg_reg[PSGR_MIXER] & (8 << channel));
   const int shift = channel * 8;
@@ -308,8 +313,7 @@ void psg_set_reg(int reg, uint8_t old_value, uint8_t &value) {
       for (int c = 0; c < 3; c++) psg_write_buffer(c, t);
       int old_period = envelope_period();
       int low = reg == 11 ? value : psg_reg[11], high = reg == 12 ? value : psg_reg[12];
-      int new_period = high * 256 + low;
-      if (!new_period) new_period = 1;
+      int new_period = envelope_period(high, low);
       uint64_t since = uint32_t(t - psg_envelope_start_time);
       psg_envelope_start_time = t - uint32_t(since * uint64_t(new_period) / uint64_t(old_period));
       break;

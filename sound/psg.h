@@ -82,6 +82,9 @@ uint32_t psg_quantize_time(int channel, uint32_t t);
 // The sample index of a register write at the current CPU time.
 uint32_t psg_time_of_write();
 
+// The 12-bit tone period of channel 0-2 (A-C) as its two registers hold it.
+int psg_tone_period(int channel);
+
 // Sound start: a fresh noise table, rendering positions, tone starts and channel buffer cleared,
 // the envelope started long ago.
 void psg_sound_start_reset();
