@@ -63,17 +63,30 @@ void output_pairs(int left, int right) {
   }
 }
 
+// A stereo word's two samples as one output pair: left and right, or their sum in the
+// left value when the host output has one channel.
+void stereo_pair(uint16_t word, int *left, int *right) {
+  int high = word >> 8, low = word & 0xFF;
+  if (sound_num_channels == 1) {
+    *left = (high + low) * 32;
+    *right = 0;
+  } else {
+    *left = high * 64;
+    *right = low * 64;
+  }
+}
+
 // The host pairs that the DMA samples of one word make.
 void output_word(uint16_t word) {
-  int high = word >> 8, low = word & 0xFF;
   if (dma_mono()) {
+    int high = word >> 8, low = word & 0xFF;
     output_pairs(high * 64, high * 64);
     output_pairs(low * 64, low * 64);
-  } else if (sound_num_channels == 1) {
-    output_pairs((high + low) * 32, 0);
-  } else {
-    output_pairs(high * 64, low * 64);
+    return;
   }
+  int left, right;
+  stereo_pair(word, &left, &right);
+  output_pairs(left, right);
 }
 
 int line_cycles() {
@@ -201,16 +214,29 @@ void dma_sound_vbl() {
 }
 
 void dma_sound_get_last_sample(int *left, int *right) {
-  int high = dma_sound_last_word >> 8, low = dma_sound_last_word & 0xFF;
   if (dma_mono()) {
-    *left = *right = low * 64;
-  } else if (sound_num_channels == 1) {
-    *left = (high + low) * 32;
-    *right = 0;
+    *left = *right = (dma_sound_last_word & 0xFF) * 64;
   } else {
-    *left = high * 64;
-    *right = low * 64;
+    stereo_pair(dma_sound_last_word, left, right);
   }
+}
+
+void dma_sound_pad_frame(int pairs) {
+  int left, right;
+  if (!dma_sound_on_this_screen) {
+    dma_sound_get_last_sample(&left, &right);
+    dma_sound_channel_buf[0] = uint16_t(left);
+    dma_sound_channel_buf[1] = uint16_t(right);
+    return;
+  }
+  int t = dma_sound_channel_buf_last_write_t;
+  if (t >= 2) {
+    left = dma_sound_channel_buf[t - 2];
+    right = dma_sound_channel_buf[t - 1];
+  } else {
+    dma_sound_get_last_sample(&left, &right);
+  }
+  for (int i = 0; i < pairs; i++) put_pair(left, right);
 }
 
 void Microwire(int channel, int &sample) {

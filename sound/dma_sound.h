@@ -43,6 +43,10 @@ void dma_sound_set_mode(uint8_t value);
 void dma_sound_fetch();  // once a scan line while DMA sound takes part in the frame
 void dma_sound_vbl();    // at the frame's end: a fresh buffer, and whether it plays next frame
 void dma_sound_get_last_sample(int *left, int *right);
+// At the frame's end, before mixing: the frame's buffer goes on at its last pair for `pairs`
+// more pairs, which the mixer may read past the frame's samples; a frame without DMA sound
+// gets the output level as its first pair.
+void dma_sound_pad_frame(int pairs);
 // Bass and volume applied to one mixed sample (channel 0 left, 1 right).
 void Microwire(int channel, int &sample);
 

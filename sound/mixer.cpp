@@ -177,25 +177,7 @@ int Sound_VBL() {
 
   for (int c = 2; c >= 0; c--) psg_write_buffer(c, write_end + LOOK_AHEAD);
 
-  if (dma_sound_on_this_screen) {
-    int t = dma_sound_channel_buf_last_write_t;
-    int l, r;
-    if (t >= 2) {
-      l = dma_sound_channel_buf[t - 2];
-      r = dma_sound_channel_buf[t - 1];
-    } else {
-      dma_sound_get_last_sample(&l, &r);
-    }
-    for (int i = 0; i < LOOK_AHEAD && dma_sound_channel_buf_last_write_t < DMA_SOUND_BUFFER_LENGTH; i++) {
-      dma_sound_channel_buf[dma_sound_channel_buf_last_write_t++] = uint16_t(l);
-      dma_sound_channel_buf[dma_sound_channel_buf_last_write_t++] = uint16_t(r);
-    }
-  } else {
-    int l, r;
-    dma_sound_get_last_sample(&l, &r);
-    dma_sound_channel_buf[0] = uint16_t(l);
-    dma_sound_channel_buf[1] = uint16_t(r);
-  }
+  dma_sound_pad_frame(LOOK_AHEAD);
 
   const int bps = sound_bytes_per_sample;
   std::atomic<uint8_t> *piece[2];
