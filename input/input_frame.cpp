@@ -20,8 +20,6 @@ int mouse_move_since_last_interrupt_x = 0, mouse_move_since_last_interrupt_y = 0
 uint8_t mouse_change_since_last_interrupt = 0;
 int mouse_speed = 10;
 
-enum { STICK_UP = 1, STICK_DOWN = 2, STICK_LEFT = 4, STICK_RIGHT = 8, STICK_FIRE = 0x80 };
-
 static bool colour_monitor() { return (mfp_gpip_no_interrupt & 0x80) != 0; }
 
 static void queue_key(uint8_t scan) {

@@ -20,8 +20,6 @@ TJoystick::TJoystick() {
   for (int32_t &d : JagDirID) d = DIRID_NONE;
 }
 
-enum { STICK_UP = 1, STICK_DOWN = 2, STICK_LEFT = 4, STICK_RIGHT = 8, STICK_FIRE = 0x80 };
-
 // A host-joystick DirID: its joystick number, or -1 for any other code.
 static int dirid_joystick(int dirid) {
   if (dirid < 0xA00 || dirid >= 0xFF00) return -1;

@@ -10,6 +10,7 @@
 // STE port B, 6 and 7 the parallel-port adapter; bit 7 fire, bits 0-3 up, down,
 // left, right; bit 4 of sticks 6 and 7 marks an active parallel-port stick.
 extern uint8_t stick[8];
+enum { STICK_UP = 1, STICK_DOWN = 2, STICK_LEFT = 4, STICK_RIGHT = 8, STICK_FIRE = 0x80 };
 
 const int DIRID_NONE = 0xFFFF;
 enum {
