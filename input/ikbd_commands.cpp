@@ -283,11 +283,9 @@ static void command_started(uint8_t b) {
     case 0x10: ikbd.y_at_bottom = 0; break;
     case 0x11: ikbd.output_paused = 0; break;
     case 0x12:
-      ikbd.mouse_mode = IKBD_MOUSE_MODE_OFF;
-      ikbd.port0_is_joystick = 1;
+      mouse_off_for_joystick();
       ikbd_inc_hack(ikbd.seq_off_joy, 0);
       ikbd_inc_hack(ikbd.seq_joy_off, 0);
-      agenda_delete(ikbd_report_abs_mouse);
       break;
     case 0x13: ikbd.output_paused = 1; break;
     case 0x14:
