@@ -60,6 +60,11 @@ void keyboard_buffer_write_string(const int *values) {
   for (; *values != -1; values++) keyboard_buffer_write(uint8_t(*values));
 }
 
+void keyboard_buffer_write_key(uint8_t scan) {
+  keyboard_buffer_write(scan);
+  keyboard_buffer_write(uint8_t(scan | 0x80));
+}
+
 void agenda_keyboard_replace(int) {
   ACIA_STRUCT &a = acia[ACIA_IKBD];
   if (simulated()) {

@@ -16,6 +16,7 @@ extern int mousek;  // host mouse buttons as the keyboard processor sees them: b
 void keyboard_buffer_write(uint8_t b);
 void keyboard_buffer_write_n_record(uint8_t b);
 void keyboard_buffer_write_string(const int *values);  // ended by -1
+void keyboard_buffer_write_key(uint8_t scan);  // the key pressed and released at once
 
 // The wrapper of the simulated keyboard processor.
 class THD6301 {

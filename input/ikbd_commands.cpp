@@ -130,11 +130,6 @@ void ikbd_report_abs_mouse(int e) {
   if (e == -1) ikbd.abs_button_events = 0;
 }
 
-static void queue_key(uint8_t scan) {
-  queue(scan);
-  queue(uint8_t(scan | 0x80));
-}
-
 void ikbd_mouse_move(int dx, int dy, int buttons, int limit) {
   if (!high_level()) {
     HD6301.mouse_dx = int16_t(dx);
@@ -171,17 +166,17 @@ void ikbd_mouse_move(int dx, int dy, int buttons, int limit) {
       int kx = ikbd.keycode_dx, ky = ikbd.keycode_dy;
       while (dx > kx || dx < -kx || dy > ky || dy < -ky) {
         if (dx > kx) {
-          queue_key(0x4D);
+          keyboard_buffer_write_key(0x4D);
           dx -= kx;
         } else if (dx < -kx) {
-          queue_key(0x4B);
+          keyboard_buffer_write_key(0x4B);
           dx += kx;
         }
         if (dy > ky) {
-          queue_key(0x50);
+          keyboard_buffer_write_key(0x50);
           dy -= ky;
         } else if (dy < -ky) {
-          queue_key(0x48);
+          keyboard_buffer_write_key(0x48);
           dy += ky;
         }
       }

@@ -22,11 +22,6 @@ int mouse_speed = 10;
 
 static bool colour_monitor() { return (mfp_gpip_no_interrupt & 0x80) != 0; }
 
-static void queue_key(uint8_t scan) {
-  keyboard_buffer_write(scan);
-  keyboard_buffer_write(uint8_t(scan | 0x80));
-}
-
 void ikbd_pointer_moved(int dx, int dy) {
   if (disable_input_vbl_count > 30) return;
   mouse_move_since_last_interrupt_x += dx;
@@ -50,12 +45,12 @@ static void joy_keycode_mode(uint8_t s0, uint8_t old0) {
   uint8_t fresh = uint8_t(s0 & ~old0);
   if (fresh & (STICK_LEFT | STICK_RIGHT)) {
     ikbd.joy_key_start[0] = ikbd.joy_key_last[0] = int32_t(now);
-    queue_key((s0 & STICK_LEFT) ? 0x4B : 0x4D);
+    keyboard_buffer_write_key((s0 & STICK_LEFT) ? 0x4B : 0x4D);
     return;
   }
   if (fresh & (STICK_UP | STICK_DOWN)) {
     ikbd.joy_key_start[1] = ikbd.joy_key_last[1] = int32_t(now);
-    queue_key((s0 & STICK_UP) ? 0x48 : 0x50);
+    keyboard_buffer_write_key((s0 & STICK_UP) ? 0x48 : 0x50);
     return;
   }
   for (int axis = 0; axis < 2; axis++) {
@@ -71,7 +66,7 @@ static void joy_keycode_mode(uint8_t s0, uint8_t old0) {
     else if (held & STICK_LEFT) key = 0x4B;
     else if (held & STICK_DOWN) key = 0x50;
     else key = 0x48;
-    queue_key(key);
+    keyboard_buffer_write_key(key);
     ikbd.joy_key_last[axis] = int32_t(now);
   }
 }
