@@ -100,7 +100,7 @@ void agenda_keyboard_replace(int) {
         a.overrun = ACIA_OVERRUN_COMING;
       }
       if (a.rx_irq_enabled) a.irq = 1;
-      mfp_gpip_set_bit(MFP_GPIP_ACIA_BIT, !(acia[ACIA_IKBD].irq || acia[ACIA_MIDI].irq));
+      ACIA_drive_irq_line();
     }
     if (keyboard_buffer_length > 0) agenda_add(agenda_keyboard_replace, ACIAClockToHBLS(a.clock_divide), 0);
   }
