@@ -134,7 +134,7 @@ void THD6301::Init() {
   crashed = 0;
   if (!hd6301_init()) return;
   EasyStr path = RunDir + "/HD6301V1ST.img";
-  FILE *f = fopen(path.c_str(), "r+b");
+  FILE *f = fopen(path.c_str(), "rb");  // read only: the image is never written
   if (f) {
     size_t got = fread(hd6301_mem + 0xF000, 1, 4096, f);
     (void)got;
