@@ -57,6 +57,12 @@ bool vemrdos_arg_path(int offset) {
 // ---------------------------------------------------------------------------
 // Answering and stepping.
 
+uint32_t vemrdos_dos_date_time(time_t t) {
+  struct tm local;
+  localtime_r(&t, &local);
+  return TMToDOSDateTime(&local);
+}
+
 void vemrdos_final_rte() {
   M68000.PerformRte();
   interrupt_depth--;
@@ -171,12 +177,7 @@ namespace {
 // The drive a drive word names: 0 the current drive, 1 A:, 2 B:, ...
 int drive_of_word(uint16_t word) { return word == 0 ? vemrdos_current_drive : int(word) - 1; }
 
-uint32_t host_dos_date_time() {
-  time_t now = time(nullptr);
-  struct tm local;
-  localtime_r(&now, &local);
-  return TMToDOSDateTime(&local);
-}
+uint32_t host_dos_date_time() { return vemrdos_dos_date_time(time(nullptr)); }
 
 bool dfree(int drive) {
   if (!vemrdos_check_mount(drive)) return false;

@@ -280,9 +280,7 @@ bool fdatime_call() {
     uint16_t time = rec.time, date = rec.date;
     struct stat st;
     if (!time && !date && stat(rec.path, &st) == 0) {
-      struct tm local;
-      localtime_r(&st.st_mtime, &local);
-      uint32_t dt = TMToDOSDateTime(&local);
+      uint32_t dt = vemrdos_dos_date_time(st.st_mtime);
       time = uint16_t(dt & 0xFFFF);
       date = uint16_t(dt >> 16);
     }

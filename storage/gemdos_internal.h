@@ -4,6 +4,7 @@
 #define VEMRA_STORAGE_GEMDOS_INTERNAL_H
 
 #include <cstdint>
+#include <ctime>
 #include <initializer_list>
 
 #include "storage/gemdos.h"
@@ -67,6 +68,8 @@ inline vemrdos_stack_item L(uint32_t v) { return {v, 4}; }
 
 // Shows hard-drive activity for a moment.
 void vemrdos_activity();
+// A host time as a GEMDOS date (high word) and time (low word) in local time.
+uint32_t vemrdos_dos_date_time(time_t t);
 
 // Path helpers shared by the calls.
 int vemrdos_path_drive();              // drive number of the normalised vemrdos_filename

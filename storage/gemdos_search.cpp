@@ -99,10 +99,8 @@ int32_t walk(int slot, uint32_t dta) {
       next = name;
       break;
     }
-    struct tm local;
-    localtime_r(&ds.st.st_mtime, &local);
     int attr = (folder ? 0x10 : 0) | (ds.Attrib & FILE_ATTRIBUTE_READONLY ? 1 : 0);
-    fill_dta(dta, attr, TMToDOSDateTime(&local), folder ? 0 : ds.SizeLow, upper);
+    fill_dta(dta, attr, vemrdos_dos_date_time(ds.st.st_mtime), folder ? 0 : ds.SizeLow, upper);
     returned = true;
     result = 0;
   }
