@@ -226,8 +226,8 @@ bool dsetpath() {
   EasyStr path = vemrdos_filename.text + 2;
   if (path.RightChar() == '\\') *path.Right() = 0;
   bool same = strcasecmp(path, mount_gemdos_path[drive]) == 0;
-  int attr = vemrdos_get_PC_path() ? GetFileAttributes(PC_filename) : -1;
-  if (same || (attr >= 0 && (attr & FILE_ATTRIBUTE_DIRECTORY))) {
+  bool folder = vemrdos_host_folder();
+  if (same || folder) {
     mount_gemdos_path[drive] = path;
     vemrdos_return(0);
   } else {

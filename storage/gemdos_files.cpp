@@ -55,13 +55,6 @@ int32_t write_bytes(int h, const char *bytes, size_t n) {
   return done == 0 ? GEMDOS_EACCDN : int32_t(done);
 }
 
-// The host file a single-file call names: its attributes, -1 when there is none.
-// Patterns name no single file.
-int single_file() {
-  if (vemrdos_path_has_wildcards() || !vemrdos_get_PC_path()) return -1;
-  return GetFileAttributes(PC_filename);
-}
-
 // Console, auxiliary and printer calls while their standard handle is forced.
 bool character_call(int function) {
   int std = -1;
@@ -219,7 +212,7 @@ bool fseek_call() {
 
 bool fdelete_call() {
   if (!vemrdos_arg_path(2)) return false;
-  int attr = single_file();
+  int attr = vemrdos_single_file();
   int32_t result = GEMDOS_EFILNF;
   if (attr >= 0 && !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
     if (attr & FILE_ATTRIBUTE_READONLY) result = GEMDOS_EACCDN;
@@ -231,7 +224,7 @@ bool fdelete_call() {
 
 bool fattrib_call() {
   if (!vemrdos_arg_path(2)) return false;
-  int attr = vemrdos_path_is_root() ? -1 : single_file();
+  int attr = vemrdos_path_is_root() ? -1 : vemrdos_single_file();
   if (attr < 0) return vemrdos_return(GEMDOS_EFILNF), true;
   bool folder = attr & FILE_ATTRIBUTE_DIRECTORY;
   if (vemrdos_arg_w(6) == 0) {
@@ -251,7 +244,7 @@ bool frename_call() {
   if (!vemrdos_arg_path(4)) return false;
   int old_drive = vemrdos_path_drive();
   bool old_root = vemrdos_path_is_root();
-  int attr = old_root ? -1 : single_file();
+  int attr = old_root ? -1 : vemrdos_single_file();
   EasyStr old_host = PC_filename;
   EasyStr new_name = vemrdos_arg_string(8);
   StrUpperNoSpecial(new_name);

@@ -76,6 +76,12 @@ int vemrdos_path_drive();              // drive number of the normalised vemrdos
 bool vemrdos_path_is_root();           // vemrdos_filename names the drive's root
 bool vemrdos_path_has_wildcards();     // its last component holds "*" or "?"
 bool vemrdos_host_inside(const char *host_path, int drive);
+// The attributes of the host file or folder that vemrdos_filename names, its host path
+// in PC_filename; -1 when there is none or the path would lead outside the drive's folder.
+int vemrdos_host_attributes();
+// The same for the calls that take a single file: a pattern names none.
+int vemrdos_single_file();
+bool vemrdos_host_folder();  // vemrdos_filename names a host folder
 
 // Files (gemdos_files.cpp).
 bool vemrdos_file_call(int function);  // true when the call was served

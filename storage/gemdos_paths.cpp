@@ -80,9 +80,7 @@ void vemrdos_check_paths() {
     if (!mount_flag[d] || mount_gemdos_path[d].Empty()) continue;
     vemrdos_filename = EasyStr(char('A' + d)) + ":" + mount_gemdos_path[d];
     StrUpperNoSpecial(vemrdos_filename);
-    bool folder = vemrdos_get_PC_path() && GetFileAttributes(PC_filename) >= 0 &&
-                  (GetFileAttributes(PC_filename) & FILE_ATTRIBUTE_DIRECTORY);
-    if (!folder) mount_gemdos_path[d] = "";
+    if (!vemrdos_host_folder()) mount_gemdos_path[d] = "";
   }
 }
 
@@ -223,6 +221,15 @@ bool vemrdos_host_inside(const char *host_path, int drive) {
     if (slash == std::string::npos) return false;
     p.resize(slash == 0 ? 1 : slash);
   }
+}
+
+int vemrdos_host_attributes() { return vemrdos_get_PC_path() ? GetFileAttributes(PC_filename) : -1; }
+
+int vemrdos_single_file() { return vemrdos_path_has_wildcards() ? -1 : vemrdos_host_attributes(); }
+
+bool vemrdos_host_folder() {
+  int attr = vemrdos_host_attributes();
+  return attr >= 0 && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool vemrdos_get_PC_path() {

@@ -65,7 +65,7 @@ bool pexec_call() {
     return false;
   }
   vemrdos_begin_steps();
-  int attr = !vemrdos_path_has_wildcards() && vemrdos_get_PC_path() ? GetFileAttributes(PC_filename) : -1;
+  int attr = vemrdos_single_file();
   FILE *f = attr >= 0 && !(attr & FILE_ATTRIBUTE_DIRECTORY) ? fopen(PC_filename, "rb") : nullptr;
   if (!f) return vemrdos_end_call(GEMDOS_EFILNF), true;
   if (!vemrdos_stack_ok(16)) {
