@@ -175,17 +175,13 @@ int vemrdos_get_file_path() {
   static const char *const devices[] = {"CON:", "AUX:", "VID:", "MID:", "PRN:", "LST:", "IKB:", "STD:"};
   for (const char *dev : devices)
     if (vemrdos_filename == dev) return 1;
-  int drive;
-  EasyStr rest;
+  int drive = vemrdos_current_drive;
+  EasyStr rest = vemrdos_filename;
   if (vemrdos_filename[0] && vemrdos_filename[1] == ':') {
     drive = vemrdos_filename[0] - 'A';
-    if (!vemrdos_check_mount(drive)) return 1;
     rest = vemrdos_filename.text + 2;
-  } else {
-    drive = vemrdos_current_drive;
-    if (!vemrdos_check_mount(drive)) return 1;
-    rest = vemrdos_filename;
   }
+  if (!vemrdos_check_mount(drive)) return 1;
   // A path without a leading "\" is relative to that drive's current path, with or
   // without a drive letter.
   if (rest[0] != '\\') rest = mount_gemdos_path[drive] + "\\" + rest;
