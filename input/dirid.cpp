@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include "input/hostkeys.h"
+#include "input/joystick.h"
 #include "input/keytable.h"
 #include "support/translate.h"
 
@@ -73,16 +74,16 @@ static EasyStr key_text(int code, bool st_key_names) {
 
 EasyStr DirID_to_text(int dirid, bool st_key_names) {
   if (!names_made) init_DirID_to_text();
-  if (dirid < 0 || dirid >= 0xFF00) return "";
+  if (dirid < 0 || dirid >= DIRID_NO_INPUT) return "";
   if (dirid < 0x100) return key_text(dirid, st_key_names);
-  if (dirid == 0x200) return "MMB";
-  if (dirid == 0x201) return "Wheel Up";
-  if (dirid == 0x202) return "Wheel Down";
-  if (dirid < 0xA00) return "";
+  if (dirid == DIRID_MMB) return "MMB";
+  if (dirid == DIRID_WHEEL_UP) return "Wheel Up";
+  if (dirid == DIRID_WHEEL_DOWN) return "Wheel Down";
+  if (dirid < DIRID_JOYSTICKS) return "";
   int h = dirid >> 8, l = dirid & 0xFF;
-  EasyStr j = EasyStr("J") + ((h - 10) / 10 + 1) + " ";
-  if (l >= 200 && l <= 207) return j + Translation("Hat") + " " + (l * 45 - 9000);
-  if (l >= 100 && l <= 199) return j + Translation("But") + " " + (l - 99);
+  EasyStr j = EasyStr("J") + (dirid_joystick(dirid) + 1) + " ";
+  if (l >= DIRID_HAT && l < DIRID_HAT + 8) return j + Translation("Hat") + " " + (l - DIRID_HAT) * 45;
+  if (l >= DIRID_BUTTON && l < DIRID_HAT) return j + Translation("But") + " " + (l - DIRID_BUTTON + 1);
   bool axis_known = l >= 1 && l <= 6;
   char letter = axis_known ? AxisToName[l - 1] : ' ';
   const char *sign = !axis_known ? " " : (h & 1) ? "-" : "+";

@@ -20,9 +20,8 @@ TJoystick::TJoystick() {
   for (int32_t &d : JagDirID) d = DIRID_NONE;
 }
 
-// A host-joystick DirID: its joystick number, or -1 for any other code.
-static int dirid_joystick(int dirid) {
-  if (dirid < 0xA00 || dirid >= 0xFF00) return -1;
+int dirid_joystick(int dirid) {
+  if (dirid < DIRID_JOYSTICKS || dirid >= DIRID_NO_INPUT) return -1;
   return ((dirid >> 8) - 10) / 10;
 }
 
@@ -32,16 +31,16 @@ static bool host_joystick_pressed(int dirid, bool masks, bool diagonals) {
   int h = dirid >> 8, l = dirid & 0xFF;
   const JoystickInfo &ji = JoyInfo[n];
   const JOYINFOEX &pos = JoyPos[n];
-  if (l >= 200 && l <= 207) {
-    int d = l - 200;
+  if (l >= DIRID_HAT && l < DIRID_HAT + 8) {
+    int d = l - DIRID_HAT;
     if (masks && CutDisablePOV[n][d]) return false;
     if (!ji.AxisExists[AXIS_POV] || pos.dwPOV >= 65535) return false;
     int dir = int(((pos.dwPOV + 2250) / 4500) & 7);
     if (dir == d) return true;
     return diagonals && (dir == ((d + 1) & 7) || dir == ((d + 7) & 7));
   }
-  if (l >= 100 && l <= 199) {
-    int b = l - 100;
+  if (l >= DIRID_BUTTON && l < DIRID_HAT) {
+    int b = l - DIRID_BUTTON;
     if (b >= ji.NumButtons || b >= 32) return false;
     uint32_t bits = pos.dwButtons;
     if (masks) bits &= CutButtonMask[n];
@@ -59,12 +58,12 @@ static bool host_joystick_pressed(int dirid, bool masks, bool diagonals) {
 }
 
 bool IsDirIDPressed(int dirid, int, bool use_shortcut_masks, bool hat_diagonals) {
-  if (dirid < 0 || dirid >= 0xFF00) return false;
+  if (dirid < 0 || dirid >= DIRID_NO_INPUT) return false;
   if (dirid < 0x100) return (GetKeyState(dirid) & 0x8000) != 0;
-  if (dirid == 0x200) return (GetKeyState(VK_MBUTTON) & 0x8000) != 0;
-  if (dirid == 0x201) return MouseWheelMove > 0;
-  if (dirid == 0x202) return MouseWheelMove < 0;
-  if (dirid < 0xA00) return false;
+  if (dirid == DIRID_MMB) return (GetKeyState(VK_MBUTTON) & 0x8000) != 0;
+  if (dirid == DIRID_WHEEL_UP) return MouseWheelMove > 0;
+  if (dirid == DIRID_WHEEL_DOWN) return MouseWheelMove < 0;
+  if (dirid < DIRID_JOYSTICKS) return false;
   return host_joystick_pressed(dirid, use_shortcut_masks, hat_diagonals);
 }
 
@@ -185,7 +184,8 @@ void CreateJoyAnyButtonMasks() {
         if (i == JOYDIR_FIRE || (i == JOYDIR_AUTOFIRE && !joy.AutoFireSpeed)) continue;
         int id = joy.DirID[i];
         int l = id & 0xFF;
-        if (dirid_joystick(id) == n && l >= 100 && l <= 131) mask &= ~(1u << (l - 100));
+        if (dirid_joystick(id) == n && l >= DIRID_BUTTON && l < DIRID_BUTTON + 32)
+          mask &= ~(1u << (l - DIRID_BUTTON));
       }
     }
     JoyAnyButtonMask[n] = mask;

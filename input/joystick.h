@@ -12,7 +12,19 @@
 extern uint8_t stick[8];
 enum { STICK_UP = 1, STICK_DOWN = 2, STICK_LEFT = 4, STICK_RIGHT = 8, STICK_FIRE = 0x80 };
 
+// DirIDs, the codes of host inputs: below 0x100 a host key code; then the middle mouse
+// button and the wheel; from DIRID_JOYSTICKS on an input of host joystick n, its high byte
+// 10 + 10 n (one more for the negative direction of an axis) and its low byte an axis
+// (1-6), a button (DIRID_BUTTON + b) or a hat direction (DIRID_HAT + d, d in steps of 45
+// degrees from up); from DIRID_NO_INPUT on no input at all.
+enum {
+  DIRID_MMB = 0x200, DIRID_WHEEL_UP = 0x201, DIRID_WHEEL_DOWN = 0x202,
+  DIRID_JOYSTICKS = 0xA00, DIRID_NO_INPUT = 0xFF00,
+  DIRID_BUTTON = 100, DIRID_HAT = 200
+};
 const int DIRID_NONE = 0xFFFF;
+// The host joystick a DirID belongs to; -1 for the other codes.
+int dirid_joystick(int dirid);
 enum {
   JOYDIR_UP = 0, JOYDIR_DOWN, JOYDIR_LEFT, JOYDIR_RIGHT, JOYDIR_FIRE, JOYDIR_AUTOFIRE, JOYDIR_UP2,
   JOYDIR_COUNT
