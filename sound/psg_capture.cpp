@@ -3,25 +3,16 @@
 #include "cpu/registers.h"
 #include "machine/run.h"
 #include "sound/psg.h"
+#include "support/byteorder.h"
 
 FILE *psg_capture_file = nullptr;
 int psg_capture_cycle_base = 0;
 
 namespace {
 
-void put16(uint8_t *p, unsigned v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-void put32(uint8_t *p, uint32_t v) {
-  put16(p, v & 0xFFFF);
-  put16(p + 2, v >> 16);
-}
-
 void put_record(uint32_t time, uint8_t reg, uint8_t value) {
   uint8_t rec[6];
-  put32(rec, time);
+  put_le32(rec, time);
   rec[4] = reg;
   rec[5] = value;
   fwrite(rec, 1, sizeof rec, psg_capture_file);
@@ -38,9 +29,9 @@ void psg_capture(bool start, const char *file_name) {
   psg_capture_file = fopen(file_name, "wb");
   if (!psg_capture_file) return;
   uint8_t header[22];
-  put16(header, 0x2149);
-  put32(header + 2, sizeof header);
-  put16(header + 6, 1);
+  put_le16(header, 0x2149);
+  put_le32(header + 2, sizeof header);
+  put_le16(header + 6, 1);
   for (int r = 0; r < 14; r++) header[8 + r] = psg_reg[r];
   fwrite(header, 1, sizeof header, psg_capture_file);
   psg_capture_cycle_base = cpu_time_now();

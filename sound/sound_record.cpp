@@ -7,6 +7,7 @@
 #include "machine/run.h"
 #include "settings/optionbox.h"
 #include "sound/output_ring.h"
+#include "support/byteorder.h"
 #include "support/translate.h"
 
 bool sound_record = false;
@@ -17,16 +18,6 @@ uint32_t sound_record_start_time = 0;
 namespace {
 
 constexpr int WAV_HEADER_LENGTH = 44;
-
-void put16(uint8_t *p, unsigned v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-void put32(uint8_t *p, uint32_t v) {
-  put16(p, v & 0xFFFF);
-  put16(p + 2, v >> 16);
-}
 
 }  // namespace
 
@@ -41,8 +32,8 @@ bool sound_record_open_file() {
   wav_file = fopen(path.c_str(), "wb");
   uint8_t header[WAV_HEADER_LENGTH] = {};
   memcpy(header, "RIFF    WAVEfmt ", 16);
-  put32(header + 16, 16);
-  put16(header + 20, 1);
+  put_le32(header + 16, 16);
+  put_le16(header + 20, 1);
   memcpy(header + 36, "data    ", 8);
   if (wav_file && fwrite(header, 1, sizeof header, wav_file) != sizeof header) {
     fclose(wav_file);
@@ -62,18 +53,18 @@ void sound_record_close_file() {
   fflush(wav_file);
   long p = ftell(wav_file);
   uint8_t length[4];
-  put32(length, uint32_t(p - 8));
+  put_le32(length, uint32_t(p - 8));
   fseek(wav_file, 4, SEEK_SET);
   fwrite(length, 1, 4, wav_file);
   uint8_t fmt[14];
-  put16(fmt, unsigned(sound_num_channels));
-  put32(fmt + 2, uint32_t(sound_freq));
-  put32(fmt + 6, uint32_t(sound_freq * sound_bytes_per_sample));
-  put16(fmt + 10, unsigned(sound_bytes_per_sample));
-  put16(fmt + 12, unsigned(sound_num_bits));
+  put_le16(fmt, unsigned(sound_num_channels));
+  put_le32(fmt + 2, uint32_t(sound_freq));
+  put_le32(fmt + 6, uint32_t(sound_freq * sound_bytes_per_sample));
+  put_le16(fmt + 10, unsigned(sound_bytes_per_sample));
+  put_le16(fmt + 12, unsigned(sound_num_bits));
   fseek(wav_file, 22, SEEK_SET);
   fwrite(fmt, 1, sizeof fmt, wav_file);
-  put32(length, uint32_t(p - WAV_HEADER_LENGTH));
+  put_le32(length, uint32_t(p - WAV_HEADER_LENGTH));
   fseek(wav_file, 40, SEEK_SET);
   fwrite(length, 1, 4, wav_file);
   fclose(wav_file);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "storage/boot_sector.h"
-#include "storage/byteorder.h"
 #include "storage/side_file.h"
+#include "support/byteorder.h"
 #include "support/portable.h"
 
 int floppy_create_blank_image(const char *path, int sectors, int sectors_per_track, int sides) {

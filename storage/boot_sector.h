@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "storage/byteorder.h"
+#include "support/byteorder.h"
 
 enum {
   BOOT_BYTES_PER_SECTOR = 11,

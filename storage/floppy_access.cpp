@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dialogs/diskman.h"
-#include "storage/byteorder.h"
 #include "storage/drive.h"
 #include "storage/fdc_crc.h"
 #include "storage/floppy_image.h"
@@ -14,6 +13,7 @@
 #include "storage/msa.h"
 #include "storage/side_file.h"
 #include "storage/stt.h"
+#include "support/byteorder.h"
 #include "support/portable.h"
 #include "support/replace_file.h"
 

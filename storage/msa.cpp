@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "storage/boot_sector.h"
-#include "storage/byteorder.h"
+#include "support/byteorder.h"
 
 void msa_header_get(const uint8_t *b, MSAHeader *h) {
   h->SectorsPerTrack = int(be16(b + 2));

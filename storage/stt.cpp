@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "storage/byteorder.h"
+#include "support/byteorder.h"
 
 namespace {
 

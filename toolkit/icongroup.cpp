@@ -5,15 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "support/byteorder.h"
+
 ICONCOLOURPAIR* IconGroup::ColList = nullptr;
 int IconGroup::ColListLen = 0;
 
 namespace {
-
-unsigned int le32(const unsigned char* p) {
-  return unsigned(p[0]) | unsigned(p[1]) << 8 | unsigned(p[2]) << 16 | unsigned(p[3]) << 24;
-}
-unsigned short le16(const unsigned char* p) { return (unsigned short)(p[0] | p[1] << 8); }
 
 void parse_info_header(const unsigned char* p, BMPINFOHEADER40& h) {
   h.biSize = le32(p);

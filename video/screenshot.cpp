@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "storage/floppy_image.h"
+#include "support/byteorder.h"
 #include "support/portable.h"
 #include "video/display.h"
 #include "video/draw.h"
@@ -37,15 +38,6 @@ EasyStr screenshot_base(bool full_name) {
   }
   if (clean.Empty()) return "Vemra_";
   return clean;
-}
-
-void put16(std::vector<uint8_t> &b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t> &b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
 }
 
 // One host pixel as blue, green, red.
@@ -130,16 +122,16 @@ int VemraDisplay::SaveScreenShot() {
   file.reserve(54 + size_t(row) * size_t(h));
   file.push_back('B');
   file.push_back('M');
-  put32(file, 54 + row * uint32_t(h));
-  put16(file, 0);
-  put16(file, 0);
-  put32(file, 54);
-  put32(file, 40);
-  put32(file, uint32_t(w));
-  put32(file, uint32_t(h));
-  put16(file, 1);
-  put16(file, 24);
-  for (int i = 0; i < 6; i++) put32(file, 0);
+  append_le32(file, 54 + row * uint32_t(h));
+  append_le16(file, 0);
+  append_le16(file, 0);
+  append_le32(file, 54);
+  append_le32(file, 40);
+  append_le32(file, uint32_t(w));
+  append_le32(file, uint32_t(h));
+  append_le16(file, 1);
+  append_le16(file, 24);
+  for (int i = 0; i < 6; i++) append_le32(file, 0);
   for (int y = h - 1; y >= 0; y--) {
     const uint8_t *src = data + size_t(y) * size_t(line);
     size_t start = file.size();

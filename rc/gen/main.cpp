@@ -9,36 +9,28 @@
 
 #include "font5x7.h"
 #include "icons.h"
+#include "support/byteorder.h"
 
 namespace {
-
-void put16(std::vector<uint8_t>& v, unsigned x) {
-  v.push_back(uint8_t(x));
-  v.push_back(uint8_t(x >> 8));
-}
-void put32(std::vector<uint8_t>& v, unsigned x) {
-  put16(v, x & 0xFFFF);
-  put16(v, x >> 16);
-}
 
 std::vector<uint8_t> bmp_header(int w, int h, int bits, unsigned offset, unsigned image_size) {
   std::vector<uint8_t> v;
   v.push_back('B');
   v.push_back('M');
-  put32(v, offset + image_size);
-  put32(v, 0);
-  put32(v, offset);
-  put32(v, 40);
-  put32(v, unsigned(w));
-  put32(v, unsigned(h));
-  put16(v, 1);
-  put16(v, unsigned(bits));
-  put32(v, 0);
-  put32(v, image_size);
-  put32(v, 2835);
-  put32(v, 2835);
-  put32(v, bits == 8 ? 256 : 0);
-  put32(v, 0);
+  append_le32(v, offset + image_size);
+  append_le32(v, 0);
+  append_le32(v, offset);
+  append_le32(v, 40);
+  append_le32(v, unsigned(w));
+  append_le32(v, unsigned(h));
+  append_le16(v, 1);
+  append_le16(v, unsigned(bits));
+  append_le32(v, 0);
+  append_le32(v, image_size);
+  append_le32(v, 2835);
+  append_le32(v, 2835);
+  append_le32(v, bits == 8 ? 256 : 0);
+  append_le32(v, 0);
   return v;
 }
 
@@ -62,8 +54,8 @@ std::vector<uint8_t> bmp8(const Canvas& c) {
 std::vector<uint8_t> bmp1(const std::vector<uint8_t>& rows, int w, int h) {
   int row_bytes = w / 8;
   std::vector<uint8_t> v = bmp_header(w, h, 1, 62, unsigned(row_bytes * h));
-  put32(v, 0x000000);
-  put32(v, 0xFFFFFF);
+  append_le32(v, 0x000000);
+  append_le32(v, 0xFFFFFF);
   for (int y = h - 1; y >= 0; y--)
     v.insert(v.end(), rows.begin() + y * row_bytes, rows.begin() + (y + 1) * row_bytes);
   return v;
