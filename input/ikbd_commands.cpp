@@ -24,8 +24,6 @@ IKBD_STATE ikbd = initial_state();
 
 static void queue(uint8_t b) { keyboard_buffer_write(b); }
 
-static bool colour_monitor() { return (mfp_gpip_no_interrupt & 0x80) != 0; }
-
 static bool high_level() { return !KVLOption.HD6301Emu; }
 
 // ---------------------------------------------------------------- clock
@@ -271,7 +269,7 @@ static void command_started(uint8_t b) {
       if (ikbd.mouse_mode == IKBD_MOUSE_MODE_ABSOLUTE) {
         ikbd.port0_is_joystick = 0;
         if (agenda_get_queue_pos(ikbd_report_abs_mouse) < 0)
-          agenda_add(ikbd_report_abs_mouse, colour_monitor() ? 30 : 50, -1);
+          agenda_add(ikbd_report_abs_mouse, mfp_colour_monitor() ? 30 : 50, -1);
       }
       break;
     case 0x0F: ikbd.y_at_bottom = 1; break;
@@ -302,7 +300,7 @@ static void command_started(uint8_t b) {
       break;
     case 0x16:
       if (ikbd.joy_mode != IKBD_JOY_MODE_OFF && agenda_get_queue_pos(ikbd_send_joystick_message) < 0)
-        agenda_add(ikbd_send_joystick_message, colour_monitor() ? 20 : 32, -1);
+        agenda_add(ikbd_send_joystick_message, mfp_colour_monitor() ? 20 : 32, -1);
       break;
     case 0x18:
       ikbd.joy_mode = IKBD_JOY_MODE_FIRE_MONITOR;

@@ -20,8 +20,6 @@ int mouse_move_since_last_interrupt_x = 0, mouse_move_since_last_interrupt_y = 0
 uint8_t mouse_change_since_last_interrupt = 0;
 int mouse_speed = 10;
 
-static bool colour_monitor() { return (mfp_gpip_no_interrupt & 0x80) != 0; }
-
 void ikbd_pointer_moved(int dx, int dy) {
   if (disable_input_vbl_count > 30) return;
   mouse_move_since_last_interrupt_x += dx;
@@ -131,7 +129,7 @@ void IKBD_VBL() {
   if (macro_start_after_ikbd_read_count > 0) return;
 
   int freq = shifter_freq == 50 ? 0 : shifter_freq == 60 ? 1 : 2;
-  int lines = scanlines_above_screen[freq] + (colour_monitor() ? 200 : 400);
+  int lines = scanlines_above_screen[freq] + (mfp_colour_monitor() ? 200 : 400);
   ikbd_joy_poll_line = (ikbd_joy_poll_line + 527) % lines;
 
   if (macro_play && macro_play_has_keys) macro_play_keys();

@@ -75,6 +75,9 @@ public:
 };
 extern TMC68901 MC68901;
 
+// Input line 7 is high while a colour monitor is attached and low for the monochrome one.
+inline bool mfp_colour_monitor() { return mfp_gpip_no_interrupt & (1 << MFP_GPIP_MONO_BIT); }
+
 // The registers of a channel's bank, and its bit there.
 inline int mfp_bank_reg(int bank_a_reg, int channel) { return channel >= 8 ? bank_a_reg : bank_a_reg + 1; }
 inline uint8_t mfp_channel_bit(int channel) { return uint8_t(1 << (channel & 7)); }

@@ -107,7 +107,7 @@ void reset_peripherals(bool cold) {
   if (extended_monitor) {
     screen_res = em_planes == 1 ? 2 : 0;
     set_freq(50);
-  } else if (mfp_gpip_no_interrupt & 0x80) {
+  } else if (mfp_colour_monitor()) {
     bool was_high = screen_res == 2;
     screen_res = 0;
     set_freq(60);

@@ -149,7 +149,7 @@ void init_timings() {
   WD1772.STR &= 0x7F;
   shifter_first_draw_line = 0;
   shifter_last_draw_line = shifter_y;
-  if (!(mfp_gpip_no_interrupt & 0x80)) shifter_freq = 72;
+  if (!mfp_colour_monitor()) shifter_freq = 72;
   shifter_freq_idx = freq_index(shifter_freq);
   latch_frame_timing();
   hbl_pending = true;
@@ -484,7 +484,7 @@ void event_vbl_interrupt() {
   }
   shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = xbios2;
 
-  if (mfp_gpip_no_interrupt & 0x80) {
+  if (mfp_colour_monitor()) {
     if (screen_res <= 1 && (Shifter.shift_mode & 2) && cpu_time_now() - shifter_shift_mode_change_time[shifter_shift_mode_change_idx] > 512) {
       screen_res = 2;
       shifter_freq = 72;

@@ -96,7 +96,7 @@ int line_cycles() {
 
 void update_monitor_line() {
   if (tos_version > 0x105)
-    mfp_gpip_set_bit(MFP_GPIP_MONO_BIT, bool(mfp_gpip_no_interrupt & 0x80) != bool(dma_sound_control & 1));
+    mfp_gpip_set_bit(MFP_GPIP_MONO_BIT, mfp_colour_monitor() != bool(dma_sound_control & 1));
 }
 
 void reload_frame() {

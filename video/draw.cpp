@@ -206,8 +206,7 @@ void draw_set_jumps_and_source() {
     } else if (FullScreen && overscan && border == 2) {
       rc.bottom = 480;
     }
-    bool colour = mfp_gpip_no_interrupt & 0x80;
-    draw_dest_increase_y = colour ? 2 * draw_line_length : draw_line_length;
+    draw_dest_increase_y = mfp_colour_monitor() ? 2 * draw_line_length : draw_line_length;
     return;
   }
   select_drawers(0, b, res_index());

@@ -25,8 +25,6 @@ bool border_line() {
   return draw_first_scanline_for_border <= scan_y && scan_y < draw_last_scanline_for_border;
 }
 
-bool mono_monitor() { return (mfp_gpip_no_interrupt & 0x80) == 0; }
-
 // The RAM block address of a stretch of video memory of n bytes from ST address a, or null
 // when the stretch does not lie inside RAM.
 uint8_t *ram_stretch(uint32_t a, uint32_t n) {
@@ -285,7 +283,7 @@ void TShifter::DrawScanlineToEnd() {
       }
     }
     if (drawable_line()) {
-      if (mono_monitor()) {
+      if (!mfp_colour_monitor()) {
         if (!(border & 1)) {
           draw_scanline(0, 40, 0, 0);
         } else if (current_line.tricks & LT_START_60HZ) {
@@ -300,7 +298,7 @@ void TShifter::DrawScanlineToEnd() {
     shifter_draw_pointer = end;
     scanline_drawn_so_far = 384;
   } else if (border_line() && drawable_line()) {
-    if (mono_monitor()) draw_scanline((border & 1) ? 48 : 40, 0, 0, 0);
+    if (!mfp_colour_monitor()) draw_scanline((border & 1) ? 48 : 40, 0, 0, 0);
     draw_next_scanline();
     scanline_drawn_so_far = 384;
   }
