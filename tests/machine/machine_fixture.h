@@ -19,21 +19,9 @@
 #include "machine/tos.h"
 #include "storage/drive.h"
 #include "storage/fdc.h"
+#include "tests/cpu/raises.h"
 #include "video/draw.h"
 #include "video/shifter.h"
-
-// 1 when the access raised a bus or address error (the record is in ExceptionObject).
-template <class F>
-int raises(F access) {
-  jmp_buf recovery;
-  jmp_buf *saved = pJmpBuf;
-  volatile int raised = 0;
-  pJmpBuf = &recovery;
-  if (setjmp(recovery)) raised = 1;
-  else access();
-  pJmpBuf = saved;
-  return raised;
-}
 
 // Where interrupt handlers start the CPU: a RAM address no handler uses.
 const uint32_t IDLE_PC = 0x1000;

@@ -11,6 +11,7 @@
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/run.h"
+#include "tests/cpu/raises.h"
 #include "video_support.h"
 #include "video/display.h"
 #include "video/draw.h"
@@ -150,10 +151,10 @@ TEST_F(ShifterTest, ModelDifferencesInRegisters) {
 }
 
 TEST_F(ShifterTest, BusErrorsAndDefaults) {
-  ASSERT_TRUE(vtest::raises([&] { read(0, 0xFF8211); }));
+  ASSERT_TRUE(raises([&] { read(0, 0xFF8211); }));
   EXPECT_EQ(BOMBS_BUS_ERROR, ExceptionObject.number);
   EXPECT_EQ(EA_READ, ExceptionObject.action);
-  ASSERT_TRUE(vtest::raises([&] { write(0, 0xFF8280, 1); }));
+  ASSERT_TRUE(raises([&] { write(0, 0xFF8280, 1); }));
   EXPECT_EQ(EA_WRITE, ExceptionObject.action);
   EXPECT_EQ(0xFF8280u, ExceptionObject.address);
   EXPECT_EQ(0x00, read(0, 0xFF8266));

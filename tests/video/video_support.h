@@ -2,10 +2,7 @@
 #ifndef VEMRA_TESTS_VIDEO_SUPPORT_H
 #define VEMRA_TESTS_VIDEO_SUPPORT_H
 
-#include <csetjmp>
 #include <cstdint>
-
-#include "cpu/exception.h"
 
 namespace vtest {
 
@@ -19,22 +16,6 @@ void ram_dpoke(uint32_t address, uint16_t value);
 // Sets the time base so that the current line started at absolute time line_start and the
 // current line cycle is cycle.
 void set_line_cycle(int32_t line_start, int cycle);
-
-// 1 when the access raised a 68000 exception (the record is in ExceptionObject).
-template <class F>
-int raises(F access) {
-  jmp_buf recovery;
-  jmp_buf *saved = pJmpBuf;
-  volatile int raised = 0;
-  pJmpBuf = &recovery;
-  if (setjmp(recovery)) {
-    raised = 1;
-  } else {
-    access();
-  }
-  pJmpBuf = saved;
-  return raised;
-}
 
 }  // namespace vtest
 
