@@ -14,6 +14,56 @@
 #include "support/clock.h"
 #include "toolkit/qvk.h"
 
+Display* xvfb_open(const std::string& screen, const std::vector<std::string>& extra,
+                   uid_t run_as, pid_t* pid) {
+  *pid = 0;
+  int fds[2];
+  if (pipe(fds) != 0) return nullptr;
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  pid_t child = fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    if (run_as && (setgid(run_as) != 0 || setuid(run_as) != 0)) _exit(126);
+    std::string fd = std::to_string(fds[1]);
+    std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+                                     screen.c_str(), "-nolisten", "tcp"};
+    for (const std::string& e : extra) argv.push_back(e.c_str());
+    argv.push_back(nullptr);
+    execvp("Xvfb", const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  ::close(fds[1]);
+  if (child < 0) {
+    ::close(fds[0]);
+    return nullptr;
+  }
+  char buf[32] = {};
+  ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  ::close(fds[0]);
+  Display* d = nullptr;
+  if (n > 0) {
+    std::string name = ":" + std::string(buf, size_t(n));
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    d = XOpenDisplay(name.c_str());
+  }
+  if (d) *pid = child;
+  else xvfb_close(nullptr, child);
+  return d;
+}
+
+void xvfb_close(Display* d, pid_t pid) {
+  if (d) XCloseDisplay(d);
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
 // Each test program gets an X server of its own, so that tests running side by
 // side do not share one pointer; DISPLAY serves only when Xvfb cannot start.
 // Servers started side by side can race for one display number and lose, so
@@ -22,39 +72,9 @@ Display* TestDisplay::open() {
   srand(unsigned(getpid()) ^ timeGetTime());
   for (int attempt = 0; attempt < 20 && !d; attempt++) {
     if (attempt) usleep(useconds_t(20000 + rand() % 200000));
-    int fds[2];
-    if (pipe(fds) != 0) return nullptr;
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    pid_t pid = fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) {
-        dup2(null, 1);
-        dup2(null, 2);
-      }
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", (char*)nullptr);
-      _exit(127);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-      ::close(fds[0]);
-      return nullptr;
-    }
+    pid_t pid;
+    d = xvfb_open("1024x768x24", {}, 0, &pid);
     xvfb_pid = pid;
-    char buf[32] = {};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    ::close(fds[0]);
-    if (n <= 0) {
-      close();
-      continue;
-    }
-    std::string name = ":" + std::string(buf, size_t(n));
-    while (!name.empty() && (name.back() == '\n')) name.pop_back();
-    d = XOpenDisplay(name.c_str());
-    if (!d) close();
   }
   if (!d && getenv("DISPLAY")) d = XOpenDisplay(nullptr);
   if (d) {
@@ -65,12 +85,8 @@ Display* TestDisplay::open() {
 }
 
 void TestDisplay::close() {
-  if (d) XCloseDisplay(d);
+  xvfb_close(d, xvfb_pid);
   d = nullptr;
-  if (xvfb_pid > 0) {
-    kill(xvfb_pid, SIGTERM);
-    waitpid(xvfb_pid, nullptr, 0);
-  }
   xvfb_pid = 0;
 }
 

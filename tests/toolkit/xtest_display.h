@@ -3,9 +3,21 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <initializer_list>
+#include <string>
+#include <vector>
+
+// Starts an Xvfb of the caller's own with one screen ("1024x768x24": size and depth) and
+// the extra arguments, as user run_as when that is not 0, and opens its display. Returns
+// null when the server did not start or its display did not open; *pid is then 0, else
+// the server's process id.
+Display* xvfb_open(const std::string& screen, const std::vector<std::string>& extra,
+                   uid_t run_as, pid_t* pid);
+// Closes the display and stops the server.
+void xvfb_close(Display* d, pid_t pid);
 
 struct TestDisplay {
   Display* d = nullptr;

@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -16,6 +13,7 @@
 #include "app/gui.h"
 #include "cpu/stmemory.h"
 #include "machine/mfp.h"
+#include "tests/toolkit/xtest_display.h"
 #include "toolkit/alert.h"
 #include "toolkit/qvk.h"
 #include "video/display.h"
@@ -27,58 +25,19 @@
 namespace {
 
 // An Xvfb of the test's own, started with extra arguments and, when run_as is set, under
-// that user id; stopped when the object goes.
+// that user id; stopped when the object goes. Servers started side by side can race for a
+// display number: a failed start is tried again.
 struct Xvfb {
   pid_t pid = 0;
   Display *d = nullptr;
 
-  // Servers started side by side can race for a display number: a failed start is tried again.
-  Xvfb(int depth, std::vector<std::string> extra, uid_t run_as = 0) {
+  Xvfb(int depth, const std::vector<std::string> &extra, uid_t run_as = 0) {
     for (int attempt = 0; attempt < 5 && !d; attempt++) {
       if (attempt) usleep(useconds_t(100000 * attempt));
-      start(depth, extra, run_as);
+      d = xvfb_open("800x600x" + std::to_string(depth), extra, run_as, &pid);
     }
   }
-  void start(int depth, const std::vector<std::string> &extra, uid_t run_as) {
-    stop();
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      if (run_as && (setgid(run_as) != 0 || setuid(run_as) != 0)) _exit(126);
-      std::string fd = std::to_string(fds[1]);
-      std::string screen = "800x600x" + std::to_string(depth);
-      std::vector<const char *> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                                        screen.c_str(), "-nolisten", "tcp"};
-      for (auto &e : extra) argv.push_back(e.c_str());
-      argv.push_back(nullptr);
-      execvp("Xvfb", const_cast<char *const *>(argv.data()));
-      _exit(127);
-    }
-    ::close(fds[1]);
-    char buf[32] = {};
-    ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : 0;
-    ::close(fds[0]);
-    if (n > 0) {
-      std::string name = ":" + std::string(buf, size_t(n));
-      while (!name.empty() && name.back() == '\n') name.pop_back();
-      d = XOpenDisplay(name.c_str());
-    }
-  }
-  ~Xvfb() { stop(); }
-  void stop() {
-    if (d) XCloseDisplay(d);
-    d = nullptr;
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    pid = 0;
-  }
+  ~Xvfb() { xvfb_close(d, pid); }
 };
 
 // The shell's part: the display connection, a main window with its context, and on 8-bit
