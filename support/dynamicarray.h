@@ -41,7 +41,7 @@ public:
       fresh = static_cast<T *>(calloc(size_t(n), sizeof(T)));
       if (!fresh) abort();
       int keep = n < Size ? n : Size;
-      if (keep) memcpy(static_cast<void *>(fresh), Items, size_t(keep) * sizeof(T));
+      if (keep > 0) memcpy(static_cast<void *>(fresh), Items, size_t(keep) * sizeof(T));
     }
     free(Items);
     Items = fresh;

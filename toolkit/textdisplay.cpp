@@ -1,8 +1,3 @@
-// GCC 12 cannot see that DynamicArray's sizes stay positive once Add is
-// inlined here and reports a memcpy of a negative size; the copy is correct.
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wrestrict"
-
 #include "toolkit/textdisplay.h"
 
 #include <X11/keysym.h>
