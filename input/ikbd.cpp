@@ -93,14 +93,7 @@ void agenda_keyboard_replace(int) {
       uint8_t b = keyboard_buffer[--keyboard_buffer_length];
       if (ikbd.joy_msg_index >= keyboard_buffer_length) ikbd.joy_msg_index = -1;
       if (ikbd.abs_msg_index >= keyboard_buffer_length) ikbd.abs_msg_index = -1;
-      if (!a.rx_not_read) {
-        a.data = b;
-        a.rx_not_read = 1;
-      } else if (a.overrun != ACIA_OVERRUN_YES) {
-        a.overrun = ACIA_OVERRUN_COMING;
-      }
-      if (a.rx_irq_enabled) a.irq = 1;
-      ACIA_drive_irq_line();
+      ACIA_receive(ACIA_IKBD, b);
     }
     if (keyboard_buffer_length > 0) agenda_add(agenda_keyboard_replace, ACIAClockToHBLS(a.clock_divide), 0);
   }

@@ -27,19 +27,11 @@ void TSTPort::Reset() {}
 void agenda_midi_replace(int) {
   TSTPort &port = STPort[0];
   if (port.Incoming.empty()) return;
-  ACIA_STRUCT &a = acia[ACIA_MIDI];
   uint8_t b = port.Incoming.front();
   port.Incoming.pop_front();
-  if (!a.rx_not_read) {
-    a.data = b;
-    a.rx_not_read = 1;
-  } else if (a.overrun != ACIA_OVERRUN_YES) {
-    a.overrun = ACIA_OVERRUN_COMING;
-  }
-  if (a.rx_irq_enabled) a.irq = 1;
-  ACIA_drive_irq_line();
+  ACIA_receive(ACIA_MIDI, b);
   if (!port.Incoming.empty())
-    agenda_add(agenda_midi_replace, ACIAClockToHBLS(a.clock_divide, true), 0);
+    agenda_add(agenda_midi_replace, ACIAClockToHBLS(acia[ACIA_MIDI].clock_divide, true), 0);
 }
 
 uint8_t RS232_ReadReg(int reg) { return __atomic_load_n(&mfp_reg[reg], __ATOMIC_SEQ_CST); }

@@ -32,6 +32,18 @@ void ACIA_drive_irq_line() {
   mfp_gpip_set_bit(MFP_GPIP_ACIA_BIT, !irq);
 }
 
+void ACIA_receive(int a, uint8_t b) {
+  ACIA_STRUCT &c = acia[a];
+  if (!c.rx_not_read) {
+    c.data = b;
+    c.rx_not_read = 1;
+  } else if (c.overrun != ACIA_OVERRUN_YES) {
+    c.overrun = ACIA_OVERRUN_COMING;
+  }
+  if (c.rx_irq_enabled) c.irq = 1;
+  ACIA_drive_irq_line();
+}
+
 void ACIA_Reset(int a, bool cold) {
   ACIA_STRUCT &c = acia[a];
   c.tx_flag = 0;

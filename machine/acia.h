@@ -38,6 +38,9 @@ void ACIA_Reset(int a, bool cold);
 void ACIA_SetControl(int a, uint8_t value);
 int ACIAClockToHBLS(int clock_divide, bool midi_in = false);
 void ACIA_drive_irq_line();  // MFP line 4 from both interrupt outputs
+// A byte arriving on the serial input: it lands in the receive register, or is lost to an
+// overrun while the last one is still unread; the receive interrupt follows when enabled.
+void ACIA_receive(int a, uint8_t b);
 void agenda_acia_tx_delay_IKBD(int);
 void agenda_acia_tx_delay_MIDI(int);
 
