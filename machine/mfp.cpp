@@ -167,9 +167,9 @@ uint8_t mfp_get_timer_control_register(int timer) {
 
 static inline int timer_data(int timer) { return ((mfp_reg[MFPR_TADR + timer] - 1) & 0xFF) + 1; }
 
-// Period and fraction from the control and data registers (delay mode).
-static void mfp_compute_period(int timer) {
-  int prescale = mfp_timer_prescale[mfp_get_timer_control_register(timer) & 7];
+// Period and fraction of a timer counting its data register down at one prescale
+// (delay mode).
+static void mfp_set_period(int timer, int prescale) {
   double exact_period = double(prescale) * timer_data(timer) * CpuMfpRatio;
   mfp_timer_period[timer] = int(exact_period);
   if (mfp_timer_period[timer] < 1) mfp_timer_period[timer] = 1;
@@ -177,6 +177,11 @@ static void mfp_compute_period(int timer) {
     mfp_timer_period_fraction[timer] = int((exact_period - mfp_timer_period[timer]) * 1000);
     mfp_timer_period_current_fraction[timer] = 0;
   }
+}
+
+// Period and fraction from the control and data registers.
+static void mfp_compute_period(int timer) {
+  mfp_set_period(timer, mfp_timer_prescale[mfp_get_timer_control_register(timer) & 7]);
 }
 
 static int period_of(int timer) {
@@ -226,13 +231,7 @@ static void mfp_timer_control_changed(int timer, uint8_t old_cv, uint8_t new_cv,
     int64_t ticks = prescale * mfp_timer_counter[timer] / 64;
     int timeout = now() + int(int64_t(double(ticks) * CpuMfpRatio));
     mfp_timer_enabled[timer] = mfp_interrupt_enabled[ch];
-    double exact_period = double(prescale) * timer_data(timer) * CpuMfpRatio;
-    mfp_timer_period[timer] = int(exact_period);
-    if (mfp_timer_period[timer] < 1) mfp_timer_period[timer] = 1;
-    if (exact()) {
-      mfp_timer_period_fraction[timer] = int((exact_period - mfp_timer_period[timer]) * 1000);
-      mfp_timer_period_current_fraction[timer] = 0;
-    }
+    mfp_set_period(timer, int(prescale));
     // Carry the prescaler phase over: into MFP clocks, back p of them, and out again.
     // In 64 bits: at the fastest CPU clocks the products pass 32 bits.
     int64_t phase = p < prescale ? p : prescale;
