@@ -217,17 +217,7 @@ int MakeGUI() {
   UNIX_get_fake_VKs();
   RunVemraAtom = XInternAtom(XD, "VemraRun", False);
   LoadSnapShotAtom = XInternAtom(XD, "VemraLoadSnapShot", False);
-  int scr = DefaultScreen(XD);
-  XSetWindowAttributes swa;
-  swa.backing_store = NotUseful;
-  swa.background_pixel = BkCol;
-  unsigned long mask = CWBackingStore | CWBackPixel;
-  if (colormap) {
-    swa.colormap = colormap;
-    mask |= CWColormap;
-  }
-  VemrWin = XCreateWindow(XD, RootWindow(XD, scr), 200, 200, 324, 224, 0, CopyFromParent,
-                          InputOutput, CopyFromParent, mask, &swa);
+  VemrWin = qvk::create_top_window(XD, 200, 200, 324, 224, BkCol, colormap);
   if (!VemrWin) return 0;
   qvk::load_res(XD);
   XSetWMProtocols(XD, VemrWin, &qvk::XA_WM_DELETE_WINDOW, 1);

@@ -25,17 +25,8 @@ Window qvk::create_modal_dialog(Display* d, int w, int h, const char* title, boo
   load_res(d);
   if (ok_cancel) h += 35;
   int scr = DefaultScreen(d);
-  XSetWindowAttributes swa;
-  swa.background_pixel = col_bk;
-  swa.backing_store = NotUseful;
-  unsigned long mask = CWBackPixel | CWBackingStore;
-  if (colormap) {
-    swa.colormap = colormap;
-    mask |= CWColormap;
-  }
-  Window win = XCreateWindow(d, RootWindow(d, scr), (DisplayWidth(d, scr) - w) / 2,
-                             (DisplayHeight(d, scr) - h) / 2, unsigned(w), unsigned(h), 0,
-                             CopyFromParent, InputOutput, CopyFromParent, mask, &swa);
+  Window win = create_top_window(d, (DisplayWidth(d, scr) - w) / 2, (DisplayHeight(d, scr) - h) / 2,
+                                 w, h, col_bk, colormap);
   if (!win) {
     free_res(d);
     return 0;

@@ -93,6 +93,20 @@ void qvk::make_window(Display* d, Window parent, int x_, int y_, int w_, int h_,
   SetProp(d, win, cWinThis, long(this));
 }
 
+Window qvk::create_top_window(Display* d, int x_, int y_, int w_, int h_, unsigned long bg,
+                              Colormap cm) {
+  XSetWindowAttributes swa;
+  swa.background_pixel = bg;
+  swa.backing_store = NotUseful;
+  unsigned long mask = CWBackPixel | CWBackingStore;
+  if (cm) {
+    swa.colormap = cm;
+    mask |= CWColormap;
+  }
+  return XCreateWindow(d, RootWindow(d, DefaultScreen(d)), x_, y_, unsigned(w_), unsigned(h_), 0,
+                       CopyFromParent, InputOutput, CopyFromParent, mask, &swa);
+}
+
 qvk* qvk::find(Window parent, int id) {
   for (qvk* q = first_qvk; q; q = q->next) {
     if (q->display && q->parent_win == parent && q->id == id) return q;
