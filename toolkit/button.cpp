@@ -333,18 +333,12 @@ int qvk_button::WinProc(void* p, Window, XEvent* ev) {
 void qvk_button::destroy(qvk* q) {
   qvk_button* b = static_cast<qvk_button*>(q);
   if (!b->win) return;
-  Display* d = b->display;
-  RemoveProp(d, b->win, cWinProc);
-  RemoveProp(d, b->win, cWinThis);
   qvk::kill_timer(b->win, QVK_ANY_ID);
-  XDestroyWindow(d, b->win);
-  if (b->mask_pixmap) XFreePixmap(d, b->mask_pixmap);
+  if (b->mask_pixmap) XFreePixmap(b->display, b->mask_pixmap);
   b->mask_pixmap = 0;
   b->hover = false;
   b->pressed = 0;
-  qvk::free_res(d);
-  b->win = 0;
-  b->display = nullptr;
+  b->destroy_window();
 }
 
 void qvk_button::delete_qvk_button(qvk* q) { delete static_cast<qvk_button*>(q); }

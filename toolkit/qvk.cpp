@@ -93,6 +93,15 @@ void qvk::make_window(Display* d, Window parent, int x_, int y_, int w_, int h_,
   SetProp(d, win, cWinThis, long(this));
 }
 
+void qvk::destroy_window() {
+  RemoveProp(display, win, cWinProc);
+  RemoveProp(display, win, cWinThis);
+  XDestroyWindow(display, win);
+  free_res(display);
+  win = 0;
+  display = nullptr;
+}
+
 Window qvk::create_top_window(Display* d, int x_, int y_, int w_, int h_, unsigned long bg,
                               Colormap cm) {
   XSetWindowAttributes swa;

@@ -66,6 +66,8 @@ struct qvk {
   // the widget under cWinProc and cWinThis.
   void make_window(Display* d, Window parent, int x, int y, int w, int h, unsigned long bg,
                    bool with_bg, LPWINDOWPROCEDURE proc);
+  // Undoes make_window and gives back the widget's share of the toolkit resources.
+  void destroy_window();
   // Makes a top-level window on the default screen (border 0, background bg, no backing
   // store), with the colormap cm unless that is 0; returns 0 when it failed.
   static Window create_top_window(Display* d, int x, int y, int w, int h, unsigned long bg,

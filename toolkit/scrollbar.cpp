@@ -195,15 +195,9 @@ int qvk_scrollbar::button_notify_proc(qvk_button* b, int mess, int*) {
 void qvk_scrollbar::destroy(qvk* q) {
   qvk_scrollbar* sb = static_cast<qvk_scrollbar*>(q);
   if (!sb->win) return;
-  Display* d = sb->display;
   qvk::destroy(&sb->arrow_back);
   qvk::destroy(&sb->arrow_fwd);
-  RemoveProp(d, sb->win, cWinProc);
-  RemoveProp(d, sb->win, cWinThis);
-  XDestroyWindow(d, sb->win);
-  qvk::free_res(d);
-  sb->win = 0;
-  sb->display = nullptr;
+  sb->destroy_window();
   sb->dragging = 0;
 }
 

@@ -346,15 +346,9 @@ int qvk_textdisplay::scrollbar_notify_proc(qvk_scrollbar* sb, int mess, int data
 void qvk_textdisplay::destroy(qvk* q) {
   qvk_textdisplay* td = static_cast<qvk_textdisplay*>(q);
   if (!td->win) return;
-  Display* d = td->display;
   if (td->sb_shown) qvk::destroy(&td->scroll_bar);
   td->sb_shown = false;
-  RemoveProp(d, td->win, cWinProc);
-  RemoveProp(d, td->win, cWinThis);
-  XDestroyWindow(d, td->win);
-  qvk::free_res(d);
-  td->win = 0;
-  td->display = nullptr;
+  td->destroy_window();
 }
 
 void qvk_textdisplay::delete_qvk_textdisplay(qvk* q) { delete static_cast<qvk_textdisplay*>(q); }
