@@ -41,10 +41,7 @@ std::vector<uint8_t> bmp8(const Canvas& c) {
   std::vector<uint8_t> v = bmp_header(c.w, c.h, 8, 1078, image);
   for (int i = 0; i < 256; i++) {
     uint32_t col = i < NUM_COLS ? kPalette[i] : 0;
-    v.push_back(uint8_t(col));
-    v.push_back(uint8_t(col >> 8));
-    v.push_back(uint8_t(col >> 16));
-    v.push_back(0);
+    append_le32(v, col & 0xFFFFFF);  // blue, green, red, 0
   }
   for (int y = c.h - 1; y >= 0; y--)
     for (int x = 0; x < c.w; x++) v.push_back(c.px[size_t(y * c.w + x)]);
