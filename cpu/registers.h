@@ -55,10 +55,18 @@ enum : uint32_t {
 };
 
 // Time base: cpu_cycles counts down to the next event at absolute time cpu_timer.
+// Absolute times wrap round every 2^32 cycles (about nine minutes at 8 MHz), so they
+// are only ever compared and subtracted through these helpers, which work in unsigned
+// arithmetic and read the result as signed: defined for every value.
 extern int32_t cpu_cycles;
 extern int32_t cpu_timer;
 
-inline int32_t cpu_time_now() { return cpu_timer - cpu_cycles; }
+// a - b, for absolute times a and b less than 2^31 cycles apart.
+inline int32_t time_diff(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
+// t + n, wrapping.
+inline int32_t time_add(int32_t t, int32_t n) { return (int32_t)((uint32_t)t + (uint32_t)n); }
+
+inline int32_t cpu_time_now() { return time_diff(cpu_timer, cpu_cycles); }
 
 void change_to_user_mode();
 void change_to_supervisor_mode();
