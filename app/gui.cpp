@@ -313,7 +313,8 @@ int hyperlink_np(qvk_button *b, int mess, int *) {
   else if (strncasecmp(link, "mailto:", 7) == 0) which = 2;
   if (which < 0) return 0;
   EasyStr address = which == 2 ? EasyStr((char *)link + 7) : link;
-  shell_execute(Comlines[which], EasyStr("[URL]\n") + address + "\n[ADDRESS]\n" + address, XD);
+  shell_execute(Comlines[which], EasyStr("[URL]\n") + address + "\n[ADDRESS]\n" + address,
+                XD ? ConnectionNumber(XD) : -1);
   return 0;
 }
 
