@@ -17,17 +17,11 @@
 #include "toolkit/alert.h"
 #include "toolkit/button.h"
 #include "toolkit/qvk.h"
-#include "video/display.h"
+#include "video/host/display_x.h"
 #include "video/palette.h"
 
-Display *XD = nullptr;
-uint8_t RunWhenStop = 0;
-uint8_t bAppMinimized = 0;
-bool bAppActive = false, bAppMaximized = false;
-int fast_forward = 0, slow_motion = 0;
-bool FSDoVsync = false;
+bool bAppMaximized = false;
 
-unsigned long WhiteCol = 0, BlackCol = 0, BkCol = 0, BorderLightCol = 0, BorderDarkCol = 0;
 IconGroup Ico16, Ico32, Ico64, IcoTOSFlags;
 int Wid = 0, Height = 0;
 XErrorRecord XError;
@@ -284,7 +278,7 @@ int PeekEvent() {
 }
 
 void GetCursorPos(POINT *p) {
-  Window w = FullScreen && Disp.XVM_FullWin ? Disp.XVM_FullWin : VemrWin;
+  Window w = FullScreen && DispX.XVM_FullWin ? DispX.XVM_FullWin : VemrWin;
   Window root, child;
   int rx, ry, wx, wy;
   unsigned int mask;
@@ -298,7 +292,7 @@ void GetCursorPos(POINT *p) {
 }
 
 void SetCursorPos(int x, int y) {
-  Window w = FullScreen && Disp.XVM_FullWin ? Disp.XVM_FullWin : VemrWin;
+  Window w = FullScreen && DispX.XVM_FullWin ? DispX.XVM_FullWin : VemrWin;
   if (XD && w) XWarpPointer(XD, None, w, 0, 0, 0, 0, x, y);
 }
 

@@ -3,7 +3,7 @@
 #ifndef VEMRA_APP_SHELL_H
 #define VEMRA_APP_SHELL_H
 
-#include "app/folders.h"
+#include "machine/shell_services.h"
 #include "support/configstorefile.h"
 #include "support/easystr.h"
 

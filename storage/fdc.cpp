@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "cpu/stmemory.h"
 #include "machine/agenda.h"
 #include "machine/mfp.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "dialogs/diskman.h"
+#include "machine/shell_services.h"
 #include "storage/drive.h"
 #include "storage/fdc_crc.h"
 #include "storage/floppy_image.h"
@@ -189,7 +189,7 @@ bool TFloppyImage::ReinsertDisk() {
     ImageHandle = fopen((ZipTempFile.NotEmpty() ? ZipTempFile : ImageFile).c_str(),
                         ReadOnly ? "rb" : "r+b");
   if (ImageHandle) return true;
-  DiskMan.EjectDisk(Drive());
+  GUIDiskEject(Drive());
   return false;
 }
 

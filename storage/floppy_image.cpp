@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/folders.h"
+#include "machine/shell_services.h"
 #include "input/input_frame.h"
 #include "storage/boot_sector.h"
 #include "storage/drive.h"

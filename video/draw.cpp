@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "video/display.h"
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "machine/emudetect.h"
 #include "machine/event_plan.h"
 #include "machine/mfp.h"

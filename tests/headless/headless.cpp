@@ -14,8 +14,8 @@
 #include "machine/option.h"
 #include "machine/reset.h"
 #include "machine/run.h"
+#include "machine/shell_services.h"
 #include "machine/tos.h"
-#include "dialogs/diskman.h"
 #include "input/input_frame.h"
 #include "input/keytable.h"
 #include "storage/floppy_image.h"
@@ -179,7 +179,7 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   for (int d = 0; d < 2; d++) {
     if (o.disk[d].empty()) continue;
     const char *name = GetFileNameFromPath(o.disk[d].c_str());
-    if (!DiskMan.InsertDisk(d, name, o.disk[d].c_str()))
+    if (!GUIDiskInsert(d, name, o.disk[d].c_str(), "", true))
       return error = "cannot insert " + o.disk[d] + " into drive " + char('A' + d), false;
   }
   return true;
@@ -189,7 +189,7 @@ bool headless_eject_disks(std::string &error) {
   bool ok = true;
   for (int d = 0; d < 2; d++) {
     std::string path = FloppyDrive[d].GetDisk().c_str();
-    if (!DiskMan.EjectDisk(d)) {
+    if (!GUIDiskEject(d)) {
       error += "the changes to " + path + " could not be written back\n";
       ok = false;
     }
