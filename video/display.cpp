@@ -28,6 +28,18 @@ void VemraDisplay::SetMethods(int m1, int m2, int m3, int m4, int m5) {
   nCurrentMethod = 0;
 }
 
+int VemraDisplay::InitNextMethod() {
+  while (nCurrentMethod < 5) {
+    int m = Methods[nCurrentMethod++];
+    if (m == 0) break;
+    if (InitMethod(m)) {
+      Method = m;
+      return m;
+    }
+  }
+  return 0;
+}
+
 bool VemraDisplay::CheckDisplayMode(unsigned long red, unsigned long green, unsigned long blue) {
   bool ok = false;
   if (BytesPerPixel == 1) {

@@ -70,6 +70,7 @@ public:
   // pixels exists and its pixel format is known, so the colour tables follow; an error
   // message shown.
   bool InitMethod(int m);  // back-end
+  int InitNextMethod();     // the methods tried from the next one on: the one in use, or 0
   bool InitX();                 // back-end: the plain image
   bool InitXSHM();              // back-end: the shared image
   bool ImageCreated(int depth);  // back-end: the common end of both

@@ -17,15 +17,7 @@ uint8_t *image = nullptr;
 
 int VemraDisplay::Init() {
   Release();
-  while (nCurrentMethod < 5) {
-    int m = Methods[nCurrentMethod++];
-    if (m == 0) break;
-    if (InitMethod(m)) {
-      Method = m;
-      return m;
-    }
-  }
-  return 0;
+  return InitNextMethod();
 }
 
 bool VemraDisplay::InitMethod(int m) { return m == DISP_METHOD_X && InitX(); }

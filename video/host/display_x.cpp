@@ -35,15 +35,7 @@ int VemraDisplay::Init() {
     monitor_width = DisplayWidth(XD, DefaultScreen(XD));
     monitor_height = DisplayHeight(XD, DefaultScreen(XD));
   }
-  while (nCurrentMethod < 5) {
-    int m = Methods[nCurrentMethod++];
-    if (m == 0) break;
-    if (InitMethod(m)) {
-      Method = m;
-      return m;
-    }
-  }
-  return 0;
+  return InitNextMethod();
 }
 
 bool VemraDisplay::InitMethod(int m) {
