@@ -13,7 +13,6 @@ extern EasyStr INIFile;
 extern char vemr_version_text[32];
 extern char vemr_window_title[20];
 extern int MainRetVal;
-extern bool Quitting;
 extern bool NoINI;
 extern EasyStr BootDisk[2];  // "." in slot 0: no boot disk and no automatic snapshot
 extern EasyStr BootStateFile;
