@@ -103,7 +103,7 @@ void floppy_power_on() {
   WD1772.CR = WD1772.TR = WD1772.SR = WD1772.DR = 0;
   WD1772.StatusType = 2;
   WD1772.InterruptCondition = 0;
-  WD1772.Lines &= uint8_t(~FDC_LINE_MOTOR);
+  WD1772.Lines = 0;
   for (int d = 0; d < 2; d++) {
     floppy_head_track[d] = 0;
     SF314[d].Id = uint8_t(d);

@@ -110,7 +110,9 @@ void TWD1772::NewCommand(uint8_t command) {
 
   STR |= FDC_STR_BUSY;
   if (type == 1) STR &= uint8_t(~(FDC_STR_CRC_ERROR | FDC_STR_SEEK_ERROR | FDC_STR_WRITE_PROTECT));
-  else STR &= uint8_t(~(FDC_STR_T00 | FDC_STR_SEEK_ERROR | FDC_STR_SPUN_UP | FDC_STR_WRITE_PROTECT));
+  else  // the CRC error bit too: it tells of this command's fields only
+    STR &= uint8_t(~(FDC_STR_T00 | FDC_STR_CRC_ERROR | FDC_STR_SEEK_ERROR | FDC_STR_SPUN_UP |
+                     FDC_STR_WRITE_PROTECT));
   Drq(false);
   if (InterruptCondition != 8) Irq(false);
   InterruptCondition = 0;
