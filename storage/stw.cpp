@@ -134,7 +134,7 @@ bool TImageSTW::Close(bool write_back) {
   bool ok = true;
   if (Held() && Path.NotEmpty() && !ReadOnly && write_back) {
     ok = WriteFile(Path.c_str(), true);
-    if (!ok) Error += ", the image was kept as it was";
+    if (!ok) Error += ": the file was kept as it was, the changes since insertion are lost";
   }
   Init();
   return ok;

@@ -104,6 +104,7 @@ TEST_F(FloppyBootTest, StwImageMadeByTheConverterBootsLikeTheRawImage) {
   std::string st = dir / "boot.st", stw = dir / "boot.stw", back = dir / "back.st";
   write_file(st, raw);
   ASSERT_EQ(stwconv(st, stw), 0);
+  EXPECT_EQ(stwconv(st, stw), 1) << "an existing file is never overwritten";
   EXPECT_EQ(boot(stw), "1W") << "booted through the bit-level controller";
   ASSERT_EQ(stwconv(stw, back), 0) << "every sector of the written-back image is whole";
   EXPECT_EQ(file_on(back), "1");
