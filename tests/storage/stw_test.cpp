@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "disk_fixtures.h"
+#include "drive_fixture.h"
 #include "storage/drive.h"
 #include "storage/floppy_image.h"
 #include "storage/stw.h"
@@ -30,19 +30,7 @@ ino_t inode(const std::string &path) {
   return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-class StwTest : public ::testing::Test {
-protected:
-  ScratchFolder dir;
-  TFloppyImage &A = FloppyDrive[0];
-  void TearDown() override {
-    A.RemoveDisk(true);
-    FloppyArchiveIsReadWrite = false;
-  }
-  std::string put(const std::string &name, const Bytes &data) {
-    write_file(dir / name, data);
-    return dir / name;
-  }
-};
+using StwTest = DriveATest;
 
 TEST_F(StwTest, HeaderLengthAndRecordsAreChecked) {
   const Bytes good = stw_file(2, 3, 100);
