@@ -16,6 +16,7 @@ LAYERS = {
     'cpu': 2, 'machine': 2, 'video': 2, 'sound': 2, 'input': 2, 'storage': 2,  # the emulated ST
     'host': 3, 'toolkit': 3, 'rc': 3,  # the host side: X11, audio, devices, widgets, pictures
     'dialogs': 4, 'settings': 4, 'app': 4,  # the program
+    'tools': 4,                   # host programs for the project's files
     'tests': 5, 'bench': 5,
 }
 NAMES = {1: 'support', 2: 'emulated ST', 3: 'host', 4: 'program', 5: 'tests'}
