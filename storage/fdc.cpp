@@ -90,8 +90,10 @@ void TWD1772::Reset(bool) {
   STR = 0x02;
   InterruptCondition = 0;
   StatusType = 1;
-  // The reset line stops the bit-level program: no command goes on into the new start.
-  Phase = WD_PHASE_IDLE;
+  // The reset line stops the bit-level program: no command goes on into the new start, and
+  // the motor runs down as after a command.
+  Phase = WD_PHASE_MOTOR_OFF_WAIT;
+  IndexCounter = 10;
   UpdateDue = false;
 }
 

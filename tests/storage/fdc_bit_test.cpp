@@ -156,6 +156,7 @@ TEST_F(BitFdcTest, TypeOneCommandsStepTheHeadAtTheirRate) {
   } cases[] = {
       {"seek 10 to 20, rate 0", 0x18, 10, 20, 10, 6, 20, 20, 0},
       {"seek 20 to 17, rate 1", 0x19, 20, 17, 3, 12, 17, 17, 0},
+      {"seek 0 to 40 over index pulses", 0x19, 0, 40, 40, 12, 40, 40, 0},
       {"restore from 3, rate 3", 0x0B, 3, 0, 3, 3, 0, 0, 0x04},
       {"restore at track 0", 0x08, 0, 0, 0, 0, 0, 0, 0x04},
       {"step in with update, rate 2", 0x5A, 5, 0, 1, 2, 6, 6, 0},
@@ -421,6 +422,19 @@ TEST_F(BitFdcTest, ForceInterrupts) {
   EXPECT_FALSE(irq());
   run_for(3 * int32_t(SF314[0].cycles_per_byte * WORDS));
   EXPECT_EQ(Dma.BaseAddress, 0x20000u) << "the read went no further";
+}
+
+TEST_F(BitFdcTest, ResetStopsTheProgram) {
+  insert_stw();
+  WD1772.SR = 1;
+  dma_setup(0x20000, 1, false);
+  command(0x88);
+  run_for(1000);
+  WD1772.Reset(false);
+  run_for(12 * int32_t(SF314[0].cycles_per_byte * WORDS));
+  EXPECT_FALSE(irq());
+  EXPECT_EQ(Dma.BaseAddress, 0x20000u) << "no sector goes on into the new start";
+  EXPECT_FALSE(SF314[0].State & DRIVE_MOTOR) << "the motor ran down";
 }
 
 }  // namespace
