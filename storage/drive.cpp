@@ -171,7 +171,8 @@ void TSF314::NextWordTime() {
   const TDisk &disk = Disk[Id & 1];
   if (disk.current_byte >= disk.TrackBytes) return;
   const int32_t now = cpu_time_now();
-  int32_t next = time_add(int32_t(time_of_last_ip), int32_t(cycles_per_byte * (disk.current_byte + 1u)));
+  int32_t next = time_add(int32_t(time_of_last_ip),
+                          int32_t(cycles_per_byte * (disk.current_byte + 1u)));
   if (time_diff(next, now) < 0) next = time_add(now, int32_t(cycles_per_byte));
   WD1772.NextUpdate = uint32_t(next);
 }
@@ -184,7 +185,8 @@ void TSF314::Read() {
     State = uint8_t((State | DRIVE_READING) & ~DRIVE_WRITING);
     disk.current_byte = uint16_t(BytePosition());
   }
-  if (ImageType == DRIVE_IMAGE_STW) WD1772.Mfm.encoded = ImageSTW[Id & 1].GetMfmData(disk.current_byte);
+  if (ImageType == DRIVE_IMAGE_STW)
+    WD1772.Mfm.encoded = ImageSTW[Id & 1].GetMfmData(disk.current_byte);
   NextWordTime();
 }
 

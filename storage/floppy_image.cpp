@@ -177,7 +177,8 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
         bpb.SectorsPerTrack = msa.SectorsPerTrack;
         bpb.Sides = msa.Sides;
         bpb.Sectors = msa.SectorsPerTrack * msa.Sides * (msa.LastTrack + 1);
-      } else if (!floppy_guess_geometry(NewDataLength, &bpb) && side_file_state != SIDE_FILE_PRESENT) {
+      } else if (!floppy_guess_geometry(NewDataLength, &bpb) &&
+                 side_file_state != SIDE_FILE_PRESENT) {
         return fail(f, FIMAGE_WRONGFORMAT);
       }
     }

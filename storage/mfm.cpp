@@ -16,7 +16,8 @@ void TWD1772MFM::Encode(int mode) {
     else if (data == 0xC2) clock &= uint8_t(~0x08);
   }
   for (int bit = 7; bit >= 0; bit--)
-    encoded = uint16_t(encoded | ((clock >> bit) & 1) << (2 * bit + 1) | ((data >> bit) & 1) << (2 * bit));
+    encoded = uint16_t(encoded | ((clock >> bit) & 1) << (2 * bit + 1) |
+                       ((data >> bit) & 1) << (2 * bit));
 }
 
 void TWD1772MFM::Decode() {

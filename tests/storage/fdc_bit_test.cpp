@@ -339,7 +339,8 @@ TEST_F(BitFdcTest, ReadTrackGivesOneRevolutionWithTheFirstSyncAs14) {
       groups++;
       EXPECT_TRUE(t[i + 3] == 0xFE || t[i + 3] == 0xFB) << i;
     }
-    EXPECT_FALSE(t[i] == 0xA1 && t[i + 1] == 0xA1 && t[i + 2] == 0xA1) << "a group starts with 0x14";
+    EXPECT_FALSE(t[i] == 0xA1 && t[i + 1] == 0xA1 && t[i + 2] == 0xA1)
+        << "a group starts with 0x14";
   }
   EXPECT_EQ(groups, 18) << "an ID and a data field for each of nine sectors";
 }

@@ -97,7 +97,9 @@ TEST_F(FloppyBootTest, RawImageBootsAndKeepsWhatTheProgramWrote) {
 }
 
 // The converter run as a user runs it.
-int stwconv(const std::string &from, const std::string &to) { return run_program({STWCONV, from, to}); }
+int stwconv(const std::string &from, const std::string &to) {
+  return run_program({STWCONV, from, to});
+}
 
 TEST_F(FloppyBootTest, StwImageMadeByTheConverterBootsLikeTheRawImage) {
   Bytes raw = boot_disk(dir);

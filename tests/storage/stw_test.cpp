@@ -66,7 +66,8 @@ TEST_F(StwTest, HeaderLengthAndRecordsAreChecked) {
     const bool taken = img.Open(path.c_str());
     EXPECT_EQ(taken, c.reason[0] == 0) << img.Error.c_str();
     if (taken) continue;
-    EXPECT_NE(std::string(img.Error.c_str()).find(c.reason), std::string::npos) << img.Error.c_str();
+    EXPECT_NE(std::string(img.Error.c_str()).find(c.reason), std::string::npos)
+        << img.Error.c_str();
     EXPECT_FALSE(img.Held());
     // Refused at insertion, with the drive left empty, and the file untouched.
     EXPECT_EQ(A.SetDisk(path.c_str()), FIMAGE_WRONGFORMAT);
