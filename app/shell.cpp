@@ -48,6 +48,7 @@ int _argc = 0;
 char** _argv = nullptr;
 EasyStr INIFile;
 char vemr_version_text[32] = "";
+const char* vemr_version_date_text = __DATE__ " " __TIME__;
 char vemr_window_title[20] = "";
 int MainRetVal = 0;
 bool Quitting = false;

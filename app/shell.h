@@ -11,6 +11,7 @@ extern int _argc;
 extern char** _argv;
 extern EasyStr INIFile;
 extern char vemr_version_text[32];
+extern const char* vemr_version_date_text;  // when the program was built
 extern char vemr_window_title[20];
 extern int MainRetVal;
 extern bool Quitting;

@@ -12,6 +12,8 @@ public:
   EasyStr NewROMFile;
   void MachineUpdateIfVisible() {}
   void UpdateRecordBut() {}  // the record button shows sound_record
+  // The country-flag icon for the TOS header's country byte (offset 0x1D), -1 for none.
+  static int TOSLangToFlagIdx(int country);
   // A machine change waits for the next cold reset.
   bool NeedReset() const {
     return NewMemConf0 >= 0 || NewMemConf1 >= 0 || NewMonitorSel >= 0 || NewROMFile.NotEmpty();
