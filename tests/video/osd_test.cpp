@@ -5,9 +5,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
+#include "../support/tempdir.h"
+#include "video_support.h"
 #include "app/gui.h"
 #include "app/shell.h"
 #include "machine/agenda.h"
@@ -375,6 +379,7 @@ struct Element {
   std::function<void(int w, int h)> setup;
   uint32_t ms;  // time after the start time
   std::function<void(Canvas &c, int bpp)> check;
+  int w = 320, h = 200;  // the picture
 };
 
 class OsdElements : public OsdTest, public ::testing::WithParamInterface<int> {};
@@ -449,6 +454,13 @@ TEST_P(OsdElements, EachElementAtItsPlaceInItsColour) {
        [](Canvas &c, int b) {
          expect_glyph(c, glyph_rows(OSD_GLYPH_LIGHT_SMALL), W - 24, 4, 8, host(b, 255, 215, 0));
        }},
+      {"hard-drive light, second shade, large picture", [](int, int) {
+         HDDisplayTimer = 50000 + 1000 + 100;
+         hbl_count = 512 * 3;
+       }, 1000,
+       [](Canvas &c, int b) {
+         expect_glyph(c, glyph_rows(OSD_GLYPH_LIGHT_LARGE), 768 - 36, 4, 8, host(b, 200, 170, 0));
+       }, 768, 540},
       {"drive-track text", [](int, int) {
          KVLOption.OsdDriveInfo = 1;
          WD1772.STR = FDC_STR_MOTOR_ON;
@@ -485,7 +497,7 @@ TEST_P(OsdElements, EachElementAtItsPlaceInItsColour) {
     SetUp();
     osd_show_plasma = 0;
     if (e.setup) e.setup(W, H);
-    Canvas c(W, H, bpp);
+    Canvas c(e.w, e.h, bpp);
     frame(c, e.ms);
     e.check(c, bpp);
     EXPECT_TRUE(c.outside_untouched());
@@ -829,6 +841,55 @@ TEST_F(OsdTest, DisabledOrStopMarkDrawsNothing) {
     for (int y = 0; y < 200; y++)
       for (int x = 0; x < 320; x++) ASSERT_EQ(c.back(), c.px(x, y));
   }
+}
+
+// A screenshot is taken at the end of a frame before the display is drawn over it: one taken
+// while the logo shows equals one taken with the display off.
+TEST_F(OsdTest, ScreenshotsLeaveTheDisplayOut) {
+  TempDir dir;
+  XD = nullptr;
+  Disp.SetMethods(DISP_METHOD_X, 0);
+  ASSERT_EQ(DISP_METHOD_X, Disp.Init());
+  draw_routines_init();
+  Disp.ScreenShotUseFullName = Disp.ScreenShotAlwaysAddNum = 0;
+  Disp.ScreenShotFormat = 0;
+  vtest::make_ram(0x80000);
+  xbios2 = 0x10000;
+  for (uint32_t a = 0; a < 32000; a += 8) vtest::ram_dpoke(xbios2 + a, uint16_t(a * 37));
+  screen_res = 0;
+  border = 0;
+  STpal[0] = 0x000;
+  STpal[1] = 0x777;
+  init_screen();
+  make_palette_table(0, 0);
+  palette_convert_all();
+  shifter_first_draw_line = 0;
+  shifter_last_draw_line = 200;
+  runstate = RUNSTATE_STOPPED;
+  timer = 100000;
+  auto image = [] {
+    std::vector<uint8_t> v(Disp.ImageData(), Disp.ImageData() + Disp.ImageLineLength() * 200);
+    return v;
+  };
+  auto shot = [&](const std::string &name, uint8_t disable) {
+    osd_disable = disable;
+    Disp.ScreenShotNextFile = (dir / name).c_str();
+    DoSaveScreenShot = 1;
+    draw(true);  // the display's clock restarts: the logo shows
+    EXPECT_EQ(0, DoSaveScreenShot);
+    std::ifstream f(dir / name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+  };
+  draw(true);
+  std::vector<uint8_t> with_display = image();
+  EXPECT_NE(osd_plasma, nullptr) << "the logo is on the frame";
+  osd_disable = 1;
+  draw(true);
+  EXPECT_NE(with_display, image());
+  std::vector<uint8_t> a = shot("logo.bmp", 0), b = shot("off.bmp", 1);
+  ASSERT_GT(a.size(), 54u);
+  EXPECT_EQ(a, b);
+  Disp.Release();
 }
 
 // ---------------------------------------------------------------- reset information
