@@ -6,12 +6,9 @@
 
         .set    frames, 0x400
 
+        .include "rom_header.s"
         .text
-rom:    bra.s   start
-        .word   0x0206                    | version
-        .long   start                     | reset address
-        .long   0x00E00000                | base of the operating system
-        .long   0
+        rom_header start
 
 start:  move.w  #0x2700, %sr
         lea     0x60000, %sp
