@@ -348,6 +348,7 @@ void CleanUpVemra() {
   for (TSTPort& port : STPort) port.Reset();
   vemrdos_close_all_files();
   Disp.Release();
+  osd_free_logo();
   SoundRelease();
   FreeJoysticks();
   CleanupGUI();
