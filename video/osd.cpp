@@ -398,6 +398,8 @@ void osd_draw_plasma(int x, int y, int level) {
   }
   const uint32_t u = T / 32;
   const uint8_t *mask = osd_font + level * OSD_GLYPH_BYTES;
+  int il, it, ir, ib;
+  if (!osd_image_rect(draw_mem, draw_line_length, BytesPerPixel, il, it, ir, ib)) return;
   for (int f = 0; f < PLASMA_H; f++) {
     const int o1 = int(f * PLASMA_W + 40 - sin(double(f * 2 + u) / 26) * 40);
     const int o2 = int(f * PLASMA_W + 40 + sin(double(f / 2 + u) / 26) * 40);
@@ -412,8 +414,9 @@ void osd_draw_plasma(int x, int y, int level) {
       }
       if ((n & 1) == (f & 1)) c_bit = false;
       if (!c_bit && !d_bit) continue;
-      uint8_t *p = osd_pixel(draw_mem, x + n, y + 1 + f, draw_line_length, BytesPerPixel);
-      if (p == nullptr) continue;
+      const int px = x + n, py = y + 1 + f;
+      if (px < il || px >= ir || py < it || py >= ib) continue;
+      uint8_t *p = draw_mem + (long(py) * draw_line_length + long(px) * BytesPerPixel);
       uint32_t v = 0;
       if (c_bit) {
         const int pi = o1 + n / 2, qi = o2 + n / 2;

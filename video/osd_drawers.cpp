@@ -28,10 +28,10 @@ struct Bound {
 };
 Bound bound;
 
-// The image as a rectangle in the coordinates of a drawer at base (x, y measured from base,
-// right and bottom exclusive); false when base does not lie in the image.
-bool image_rect(const uint8_t *base, int line_length, int bpp, int &left, int &top, int &right,
-                int &bottom) {
+}  // namespace
+
+bool osd_image_rect(const uint8_t *base, int line_length, int bpp, int &left, int &top,
+                    int &right, int &bottom) {
   if (bound.image == nullptr || base == nullptr || line_length != bound.line_length ||
       line_length <= 0) {
     return false;
@@ -49,6 +49,8 @@ bool image_rect(const uint8_t *base, int line_length, int bpp, int &left, int &t
   bottom = int(bound.height - row);
   return true;
 }
+
+namespace {
 
 inline int max_of(int a, int b) { return a > b ? a : b; }
 inline int min_of(int a, int b) { return a < b ? a : b; }
@@ -83,7 +85,7 @@ template <int B>
 void glyph(const uint8_t *rows, uint8_t *base, int x, int y, int line_length, uint32_t colour,
            int n_rows, int left, int top, int right, int bottom) {
   int il, it, ir, ib;
-  if (rows == nullptr || !image_rect(base, line_length, B, il, it, ir, ib)) return;
+  if (rows == nullptr || !osd_image_rect(base, line_length, B, il, it, ir, ib)) return;
   left = max_of(left, il);
   top = max_of(top, it);
   right = min_of(right, ir);
@@ -130,7 +132,7 @@ template <int B> void black_box(uint8_t *base, int x, int y, int w, int h, int l
   h = int16_t(h);
   if (w <= 1 || h <= 0) return;
   BoxPainter<B> p{base, line_length, 0, 0, 0, 0};
-  if (!image_rect(base, line_length, B, p.il, p.it, p.ir, p.ib)) return;
+  if (!osd_image_rect(base, line_length, B, p.il, p.it, p.ir, p.ib)) return;
   p.row(x, y, w - 1);
   for (int j = y + 1; j <= y + h - 2; j++) {
     p.dot(x, j);
@@ -142,7 +144,7 @@ template <int B> void black_box(uint8_t *base, int x, int y, int w, int h, int l
 // Calls change(pixel address, index from x) for the pixels of a bar row that lie in the image.
 template <int B, class F> void bar(int x, int y, int count, F change) {
   int il, it, ir, ib;
-  if (count <= 0 || !image_rect(draw_mem, draw_line_length, B, il, it, ir, ib)) return;
+  if (count <= 0 || !osd_image_rect(draw_mem, draw_line_length, B, il, it, ir, ib)) return;
   if (y < it || y >= ib) return;
   long end = long(x) + count;
   if (end > ir) end = ir;
@@ -162,13 +164,6 @@ void osd_set_bound(uint8_t *image, int line_length, int width, int height) {
   bound.line_length = line_length;
   bound.width = image ? width : 0;
   bound.height = image ? height : 0;
-}
-
-uint8_t *osd_pixel(uint8_t *base, int x, int y, int line_length, int bpp) {
-  int il, it, ir, ib;
-  if (bpp < 1 || bpp > 4 || !image_rect(base, line_length, bpp, il, it, ir, ib)) return nullptr;
-  if (x < il || x >= ir || y < it || y >= ib) return nullptr;
-  return at(base, x, y, line_length, bpp);
 }
 
 void osd_put_pixel(uint8_t *p, uint32_t v, int bpp) {

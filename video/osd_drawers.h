@@ -68,9 +68,10 @@ extern uint32_t col_fd_green[2], col_fd_red[2];
 // The host image the drawers keep to: its first byte, bytes per row, and size in pixels.
 // osd_draw_begin sets it from the display back-end's image.
 void osd_set_bound(uint8_t *image, int line_length, int width, int height);
-// The host address of pixel (x, y) from base at the given pixel size, or null when that
-// pixel lies outside the image.
-uint8_t *osd_pixel(uint8_t *base, int x, int y, int line_length, int bytes_per_pixel);
+// The image as a rectangle in the coordinates of a drawer at base (x, y counted from base,
+// right and bottom exclusive); false when base does not lie in the image.
+bool osd_image_rect(const uint8_t *base, int line_length, int bytes_per_pixel, int &left, int &top,
+                    int &right, int &bottom);
 // Writes a host pixel value at a pixel address.
 void osd_put_pixel(uint8_t *p, uint32_t value, int bytes_per_pixel);
 
