@@ -478,6 +478,23 @@ TEST_P(OsdElements, EachElementAtItsPlaceInItsColour) {
                         {2, i < 8 ? 16 : 32, {W / 2, 0, W, H}});
          }
        }},
+      {"drive-track text of ten characters, cut at the middle", [](int, int) {
+         KVLOption.OsdDriveInfo = 1;
+         WD1772.STR = FDC_STR_MOTOR_ON;
+         WD1772.CR = 0xC0;  // read address
+         WD1772.SR = 200;
+         floppy_head_track[0] = 5;
+         psg_reg[PSGR_PORT_A] = 0x05;
+         FloppyDrive[0].IsSTW = true;
+       }, 1000,
+       [](Canvas &c, int b) {
+         const char text[] = "A:0-05-200";
+         for (int i = 0; i < 10; i++) {
+           const int x = W - 176 + 16 * i;
+           expect_glyph(c, glyph_rows(text[i] + 27), x, 16, 32, host(b, 0, 255, 0),
+                        {i ? 2 : 0, i < 9 ? 16 : 32, {W / 2, 0, W, H}, false});
+         }
+       }},
       {"speed bar at full speed", [](int, int) { osd_show_icons = 0; }, 1000,
        [](Canvas &c, int) {
          // m = 12: the box around rows 177 ... 188, the bar 119 pixels from x = 6.
