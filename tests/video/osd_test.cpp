@@ -384,6 +384,22 @@ struct Element {
 
 class OsdElements : public OsdTest, public ::testing::WithParamInterface<int> {};
 
+// Drive A's motor running with a disk in it, the drive and side selected through port A.
+void disk_turning(uint8_t port_a) {
+  WD1772.STR = FDC_STR_MOTOR_ON;
+  psg_reg[PSGR_PORT_A] = port_a;
+  FloppyDrive[0].IsSTW = true;
+}
+
+// The drive-track display during a command, the head on track 5.
+void drive_track(uint8_t command, uint8_t sector, uint8_t port_a) {
+  KVLOption.OsdDriveInfo = 1;
+  WD1772.CR = command;
+  WD1772.SR = sector;
+  floppy_head_track[0] = 5;
+  disk_turning(port_a);
+}
+
 TEST_P(OsdElements, EachElementAtItsPlaceInItsColour) {
   const int bpp = GetParam();
   constexpr int W = 320, H = 200;
@@ -411,28 +427,20 @@ TEST_P(OsdElements, EachElementAtItsPlaceInItsColour) {
        [](Canvas &c, int b) {
          expect_glyph(c, glyph_rows(OSD_GLYPH_CPU), 133, H - 26, 20, host(b, 255, 0, 0));
        }},
-      {"floppy light", [](int, int) {
-         WD1772.STR = FDC_STR_MOTOR_ON;
-         psg_reg[PSGR_PORT_A] = 0x05;  // drive A
-         FloppyDrive[0].IsSTW = true;
-       }, 1000,
+      {"floppy light", [](int, int) { disk_turning(0x05); }, 1000,
        [](Canvas &c, int b) {
          expect_glyph(c, glyph_rows(OSD_GLYPH_LIGHT_SMALL), W - 24, 4, 8, host(b, 0, 255, 0));
        }},
       {"floppy light while writing, darker shade", [](int, int) {
-         WD1772.STR = FDC_STR_MOTOR_ON;
+         disk_turning(0x05);
          WD1772.CR = 0xA0;
-         psg_reg[PSGR_PORT_A] = 0x05;
-         FloppyDrive[0].IsSTW = true;
          hbl_count = 512;
        }, 1000,
        [](Canvas &c, int b) {
          expect_glyph(c, glyph_rows(OSD_GLYPH_LIGHT_SMALL), W - 24, 4, 8, host(b, 200, 0, 0));
        }},
       {"can't-write warning, flashing", [](int, int) {
-         WD1772.STR = FDC_STR_MOTOR_ON;
-         psg_reg[PSGR_PORT_A] = 0x05;
-         FloppyDrive[0].IsSTW = true;
+         disk_turning(0x05);
          FDCCantWriteDisplayTimer = 50000 + 1000 + 3000;  // 3000 ms left: the cross shows
        }, 1000,
        [](Canvas &c, int b) {
@@ -461,15 +469,8 @@ TEST_P(OsdElements, EachElementAtItsPlaceInItsColour) {
        [](Canvas &c, int b) {
          expect_glyph(c, glyph_rows(OSD_GLYPH_LIGHT_LARGE), 768 - 36, 4, 8, host(b, 200, 170, 0));
        }, 768, 540},
-      {"drive-track text", [](int, int) {
-         KVLOption.OsdDriveInfo = 1;
-         WD1772.STR = FDC_STR_MOTOR_ON;
-         WD1772.CR = 0x80;  // read sector: the sector register counts
-         WD1772.SR = 3;
-         floppy_head_track[0] = 5;
-         psg_reg[PSGR_PORT_A] = 0x04;  // drive A, side 1
-         FloppyDrive[0].IsSTW = true;
-       }, 1000,
+      // Read sector: the sector register counts; drive A, side 1.
+      {"drive-track text", [](int, int) { drive_track(0x80, 3, 0x04); }, 1000,
        [](Canvas &c, int b) {
          const char text[] = "A:1-05-03";
          for (int i = 0; i < 9; i++) {
@@ -478,15 +479,9 @@ TEST_P(OsdElements, EachElementAtItsPlaceInItsColour) {
                         {2, i < 8 ? 16 : 32, {W / 2, 0, W, H}});
          }
        }},
-      {"drive-track text of ten characters, cut at the middle", [](int, int) {
-         KVLOption.OsdDriveInfo = 1;
-         WD1772.STR = FDC_STR_MOTOR_ON;
-         WD1772.CR = 0xC0;  // read address
-         WD1772.SR = 200;
-         floppy_head_track[0] = 5;
-         psg_reg[PSGR_PORT_A] = 0x05;
-         FloppyDrive[0].IsSTW = true;
-       }, 1000,
+      // Read address; drive A, side 0.
+      {"drive-track text of ten characters, cut at the middle",
+       [](int, int) { drive_track(0xC0, 200, 0x05); }, 1000,
        [](Canvas &c, int b) {
          const char text[] = "A:0-05-200";
          for (int i = 0; i < 10; i++) {
@@ -577,9 +572,7 @@ TEST_F(OsdTest, ElementsKeepToSmallAndLargeImages) {
         osd_old_pos = uint8_t(old);
         n_cpu_cycles_per_second = 4 * CpuNormalHz;
         HDDisplayTimer = FDCCantWriteDisplayTimer = 0xFFFFFFFF;
-        WD1772.STR = FDC_STR_MOTOR_ON;
-        psg_reg[PSGR_PORT_A] = 0x05;
-        FloppyDrive[0].IsSTW = true;
+        disk_turning(0x05);
         avg_frame_time = 1;  // far faster than real time: the bar at its longest
         Canvas c(s[0], s[1], bpp);
         for (uint32_t ms : {150u, 300u, 1000u, 3700u, 5900u}) frame(c, ms);
