@@ -47,7 +47,6 @@
 int _argc = 0;
 char** _argv = nullptr;
 EasyStr INIFile;
-char vemr_version_text[32] = "";
 char vemr_window_title[20] = "";
 int MainRetVal = 0;
 bool NoINI = false;
@@ -346,6 +345,7 @@ void CleanUpVemra() {
   for (TSTPort& port : STPort) port.Reset();
   vemrdos_close_all_files();
   Disp.Release();
+  osd_free_logo();
   SoundRelease();
   FreeJoysticks();
   CleanupGUI();

@@ -10,7 +10,6 @@
 extern int _argc;
 extern char** _argv;
 extern EasyStr INIFile;
-extern char vemr_version_text[32];
 extern char vemr_window_title[20];
 extern int MainRetVal;
 extern bool NoINI;

@@ -4,6 +4,9 @@
 
 EasyStr RunDir, WriteDir;
 
+char vemr_version_text[32] = "";
+const char *vemr_version_date_text = __DATE__ " " __TIME__;
+
 uint8_t RunWhenStop = 0;
 bool Quitting = false;
 uint8_t bAppMinimized = 0;

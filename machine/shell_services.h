@@ -23,6 +23,10 @@
 // Folders: the program folder and the folder written to (settings, temporary files).
 extern EasyStr RunDir, WriteDir;
 
+// The program's version ("3.7.0") and when it was built, for the on-screen display.
+extern char vemr_version_text[32];
+extern const char *vemr_version_date_text;
+
 // Run control.
 extern uint8_t RunWhenStop;      // post a run request once the run has stopped
 extern bool Quitting;            // the program is ending
@@ -107,6 +111,9 @@ void GUIUpdateRecordBut();
 TOptionChanges &GUIOptionChanges();
 // The paste button shows whether text waits to be typed.
 void UpdatePasteButton();
+// The machine information box drawn into the window over the picture at (x, y, w, h) while
+// the machine stands at the TOS start after a reset.
+void osd_draw_reset_info(int x, int y, int w, int h);
 
 // Keyboard focus and the host pointer: the main window has the input focus; the pointer
 // relative to the main window (the capture centre when it cannot be read); moving it.

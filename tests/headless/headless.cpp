@@ -25,6 +25,7 @@
 #include "machine/mfp.h"
 #include "video/display.h"
 #include "video/draw.h"
+#include "video/osd.h"
 #include "video/shifter.h"
 
 namespace {
@@ -97,6 +98,10 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       o.borders = 1;
       o.draw = true;
       continue;
+    } else if (arg == "--osd") {
+      o.osd = true;
+      o.draw = true;
+      continue;
     } else if (arg == "--screenshot" && value) {
       o.screenshot = value;
       o.draw = true;
@@ -156,7 +161,9 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     mfp_gpip_no_interrupt |= 0x80;
   }
   bad_drawing = 1;
-  if (o.draw || !o.screenshot.empty()) {
+  // The pictures are the ST's own unless the on-screen display is asked for.
+  osd_disable = o.osd ? 0 : 1;
+  if (o.draw || o.osd || !o.screenshot.empty()) {
     // No display is open: the back-end gives an image in memory.
     Disp.SetMethods(DISP_METHOD_X, 0);
     if (!Disp.Init()) return error = "no host image for the picture", false;

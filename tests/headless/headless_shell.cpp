@@ -80,6 +80,7 @@ void GUIUpdateInternalSpeakerBut() {}
 void GUIUpdateRecordBut() {}
 TOptionChanges &GUIOptionChanges() { return option_changes; }
 void UpdatePasteButton() {}
+void osd_draw_reset_info(int, int, int, int) {}
 
 bool GUICanGetKeys() { return bAppActive; }
 void GetCursorPos(POINT *pt) {
