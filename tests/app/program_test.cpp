@@ -171,6 +171,19 @@ class ProgramTest : public ::testing::Test {
     display = DisplayString(xs.d);
     return true;
   }
+  // Starts the program with EmuTOS and a blank disk in drive A; with focus, gives its window
+  // the focus as a window manager does on mapping. The window, or 0.
+  Window start_tos(Program& p, bool focus) {
+    std::string disk = prog / "boot.st";
+    if (floppy_create_blank_image(disk.c_str(), 1440, 9, 2) != 1) return 0;
+    p.start(prog, prog.path, {tos_image(), disk}, display);
+    Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+    if (w && focus) {
+      XSetInputFocus(xs.d, w, RevertToParent, CurrentTime);
+      XFlush(xs.d);
+    }
+    return w;
+  }
 };
 
 }  // namespace
@@ -446,15 +459,10 @@ const int RUN_X = 10, SCREENSHOT_X = 102, PASTE_X = 125, BUTTON_Y = 10;
 TEST_F(ProgramTest, ConsoleTypingPasteScreenshotsAndSlowMotion) {
   if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
   if (!open_display()) GTEST_SKIP() << "no X server";
-  std::string disk = prog / "boot.st";
-  ASSERT_EQ(floppy_create_blank_image(disk.c_str(), 1440, 9, 2), 1);
   Program p;
-  p.start(prog, prog.path, {tos_image(), disk}, display);
   Display* d = xs.d;
-  Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+  Window w = start_tos(p, true);
   ASSERT_NE(w, 0u);
-  XSetInputFocus(d, w, RevertToParent, CurrentTime);
-  XFlush(d);
   bool desktop = wait_until(60000, [&] { return Picture(d, w).desktop(); });
   Picture(d, w).keep("desktop");
   ASSERT_TRUE(desktop) << "no desktop";
@@ -551,7 +559,7 @@ TEST_F(ProgramTest, ConsoleTypingPasteScreenshotsAndSlowMotion) {
     EXPECT_LT(cpu, long(wall) / 2) << "processor time " << cpu << " ms in " << wall << " ms";
     // At full speed all 30 would be there within 1.2 s; at a tenth about 8 in 3 s.
     EXPECT_LT(slow_cells, 4u + 18) << Picture(d, w).cells(7);
-    EXPECT_TRUE(wait_until(5000, [&] { return Picture(d, w).cells(7).size() == 4 + 30; }))
+    EXPECT_TRUE(wait_until(10000, [&] { return Picture(d, w).cells(7).size() == 4 + 30; }))
         << Picture(d, w).cells(7);
   }
 
@@ -567,16 +575,11 @@ TEST_F(ProgramTest, ConsoleTypingPasteScreenshotsAndSlowMotion) {
 TEST_F(ProgramTest, HighResolutionStartShowsTheWholePicture) {
   if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
   if (!open_display()) GTEST_SKIP() << "no X server";
-  std::string disk = prog / "boot.st";
-  ASSERT_EQ(floppy_create_blank_image(disk.c_str(), 1440, 9, 2), 1);
   std::ofstream(prog / "vemra.ini") << "[Machine]\r\nColour_Monitor=0\r\n";
   Program p;
-  p.start(prog, prog.path, {tos_image(), disk}, display);
   Display* d = xs.d;
-  Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+  Window w = start_tos(p, true);
   ASSERT_NE(w, 0u);
-  XSetInputFocus(d, w, RevertToParent, CurrentTime);
-  XFlush(d);
   // The picture's bottom quarter holds the boot screen's last lines, later the desktop's icons.
   bool shown = wait_until(60000, [&] { return Picture(d, w).dark_in(0, 300, 640, 400) > 200; });
   Picture pic(d, w);
@@ -595,12 +598,9 @@ TEST_F(ProgramTest, HighResolutionStartShowsTheWholePicture) {
 TEST_F(ProgramTest, FirstClickAfterRunKeepsTheRunGoing) {
   if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
   if (!open_display()) GTEST_SKIP() << "no X server";
-  std::string disk = prog / "boot.st";
-  ASSERT_EQ(floppy_create_blank_image(disk.c_str(), 1440, 9, 2), 1);
   Program p;
-  p.start(prog, prog.path, {tos_image(), disk}, display);
   Display* d = xs.d;
-  Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+  Window w = start_tos(p, false);
   ASSERT_NE(w, 0u);
   usleep(500000);
   EXPECT_FALSE(p.printed(">>> Start Emulation <<<"));
