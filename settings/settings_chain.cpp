@@ -1,6 +1,6 @@
 #include "settings/settings_chain.h"
 
-#include "app/folders.h"
+#include "machine/shell_services.h"
 #include "app/mainwin.h"
 #include "app/wingeom.h"
 #include "dialogs/diskman.h"
