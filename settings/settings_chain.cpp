@@ -1,6 +1,5 @@
 #include "settings/settings_chain.h"
 
-#include "machine/shell_services.h"
 #include "app/mainwin.h"
 #include "app/wingeom.h"
 #include "dialogs/diskman.h"
@@ -9,6 +8,7 @@
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/run.h"
+#include "machine/shell_services.h"
 #include "machine/tos.h"
 #include "settings/options_paths.h"
 #include "support/portable.h"
