@@ -12,6 +12,7 @@
 #include "settings/options_paths.h"
 #include "sound/sound.h"
 #include "storage/zip.h"
+#include "support/clock.h"
 #include "support/launcher.h"
 #include "support/translate.h"
 #include "toolkit/alert.h"
@@ -274,6 +275,17 @@ int PeekEvent() {
   if (!XPending(XD)) return 2;
   XEvent ev;
   XNextEvent(XD, &ev);
+  return ProcessEvent(&ev);
+}
+
+int PeekEventWait(int ms) {
+  if (ms <= 0) return PeekEvent();
+  if (!XD) {
+    Sleep(uint32_t(ms));
+    return 2;
+  }
+  XEvent ev;
+  if (!qvk::wait_for_event(XD, &ev, ms)) return 2;
   return ProcessEvent(&ev);
 }
 

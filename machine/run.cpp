@@ -315,7 +315,9 @@ static void vbl_pace_frame(bool vsync, bool shown) {
   for (int j = 0;; j++) {
     timer = timeGetTime();
     if (j >= 3 && int(frame_delay_timeout - timer) <= margin) break;
-    int result = PeekEvent();
+    // Slow motion has time to spare until its deadline: wait for events without spinning.
+    int result = slow_motion && j >= 3 ? PeekEventWait(int(frame_delay_timeout - timer) - margin)
+                                       : PeekEvent();
     if (!slow_motion && (result == 2 || j >= 16)) break;
   }
   if (was_slow && !slow_motion) frame_delay_timeout = timer;

@@ -85,6 +85,9 @@ int Alert(const char *text, const char *title, unsigned flags);
 
 // Runs due timers and handles at most one pending host event; 2 when none was pending.
 int PeekEvent();
+// The same, but waits up to ms milliseconds for an event (sleeping; due timers run), so that
+// a caller with time to spare does not keep the processor busy.
+int PeekEventWait(int ms);
 
 // Run control: the start and end of a run, a run request, the shortcut check, the pause
 // while the program is inactive (true when it paused), the speed switches.

@@ -41,6 +41,7 @@ int Alert(const char *text, const char *title, unsigned flags) {
 }
 
 int PeekEvent() { return 2; }
+int PeekEventWait(int) { return 2; }
 
 void GUIRunStart() {}
 
