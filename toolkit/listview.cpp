@@ -242,7 +242,7 @@ void qvk_listview::draw(bool, bool contents, bool) {
 
 // A field cut to fit its room: with dots the last two characters become ".."
 // and characters go from the end, keeping the dots, until it fits.
-static EasyStr fit_field(const char* s, int n, int room, int truncation) {
+EasyStr qvk_listview::fit_field(const char* s, int n, int room, int truncation) {
   EasyStr f = EasyStr(s).Lefts(n);
   if (text_width(f, f.Length()) <= room) return f;
   if (truncation == 1) {
@@ -577,7 +577,7 @@ bool qvk_listview::scrollbar_process_event(XEvent* ev) {
     bool on_arrow = in_column && zone == sb_pressed_part;
     int& st = sb_pressed_part == 1 ? sb_up_state : sb_down_state;
     st = on_arrow ? 2 : 0;
-    if (on_arrow && ev->type != ButtonPress) {
+    if (on_arrow && ev->type != ButtonPress && ev->type != ButtonRelease) {
       new_scroll += sb_pressed_part == 1 ? -ARROW_STEP : ARROW_STEP;
     }
     consumed = consumed || ev->type == MotionNotify;

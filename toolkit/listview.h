@@ -117,6 +117,11 @@ struct qvk_listview : qvk {
   // scroll bar when it is shown).
   int inner_h() const { return h - 2 * border_width; }
   int rows_w() const { return w - 2 * border_width - (sb_shown ? 12 : 0); }
+  // The scroll bar's thumb for the inner height H: its top (below the up
+  // arrow) and its length.
+  void sb_calc_bar_pos(int H, int* top, int* size);
+  // A column's field cut to fit room pixels as the truncation mode says.
+  static EasyStr fit_field(const char* s, int n, int room, int truncation);
   // The item under an inner y, clamped into the items; on_item tells whether
   // the unclamped row is an existing item.
   int row_at(int y, bool* on_item = nullptr) const;
@@ -125,7 +130,6 @@ struct qvk_listview : qvk {
   void draw_frame();
   void draw_item(int index, unsigned long fg, unsigned long bg);
   void copy_row(int index);
-  void sb_calc_bar_pos(int H, int* top, int* size);
   void sb_draw();
   bool scrollbar_process_event(XEvent* ev);
   void sb_arrow_step(int part);

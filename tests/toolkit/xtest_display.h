@@ -34,6 +34,13 @@ struct TestDisplay {
   void press(int button);
   void release(int button);
   void click(Window w, int x, int y, int button = 1);
+  // Keys through XTest: one key with the modifier keys held around it
+  // (ShiftMask, ControlMask), and a text typed key by key.
+  void key(unsigned long keysym, unsigned int mods = 0);
+  void type(const char* text);
+  // With VEMRA_SHOT_DIR set, the whole screen goes to DIR/name.ppm, to be
+  // looked at; without it nothing happens.
+  void screenshot(const char* name);
 };
 
 // Dispatches one event the way the program's loops do.
