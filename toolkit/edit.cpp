@@ -245,11 +245,14 @@ void qvk_edit::selection_notify(XSelectionEvent* ev) {
   int format;
   unsigned long n, after;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, win, ev->property, 0, MAX_PASTE_UNITS, True, XA_STRING, &type,
+  // Some owners answer a request for STRING with UTF8_STRING text; that is
+  // taken too.
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  if (XGetWindowProperty(display, win, ev->property, 0, MAX_PASTE_UNITS, True, AnyPropertyType, &type,
                          &format, &n, &after, &data) != Success) {
     return;
   }
-  if (type == XA_STRING && data) {
+  if ((type == XA_STRING || type == utf8) && data) {
     EasyStr pasted;
     // Stop at a zero byte or a line end: the field holds one line.
     for (unsigned long i = 0; i < n && data[i] && data[i] != '\n' && data[i] != '\r'; i++) {
