@@ -243,4 +243,12 @@ void qvk_scrollarea::destroy(qvk* q) {
   sa->display = nullptr;
 }
 
-void qvk_scrollarea::delete_qvk_scrollarea(qvk* q) { delete static_cast<qvk_scrollarea*>(q); }
+// The bars live in the parent window and normally go with its widgets; an
+// area freed before that takes them down first, so that no window is left
+// whose procedure would reach the freed object.
+void qvk_scrollarea::delete_qvk_scrollarea(qvk* q) {
+  qvk_scrollarea* sa = static_cast<qvk_scrollarea*>(q);
+  qvk::destroy(&sa->h_scroll_bar);
+  qvk::destroy(&sa->scroll_bar);
+  delete sa;
+}
