@@ -153,6 +153,7 @@ TEST_F(MenuTest, HintsAppearAfterHalfASecondAndGoAfterTen) {
   XTranslateCoordinates(d, b->win, DefaultRootWindow(d), 40, 12, &px, &py, &child);
   EXPECT_EQ(hints.x, px);
   EXPECT_EQ(hints.y, py + 20);
+  xs.pump(60);
   xs.screenshot("hint");
   // Moving within the control keeps it; the ten seconds end it, and it stays away.
   xs.move_to(b->win, 45, 14);
@@ -198,6 +199,7 @@ TEST_F(MenuTest, HintsStayOnTheScreenAndBreakLongLines) {
   EXPECT_EQ(hints.y, sh - 5 - hints.height - 5);
   EXPECT_LE(hints.width, sw / 2 + 6);
   EXPECT_GT(hints.height, 3 * (qvk::font->ascent + qvk::font->descent + 2));
+  xs.pump(60);
   xs.screenshot("hint_edge");
   // Without a display nothing is shown.
   hints.close();

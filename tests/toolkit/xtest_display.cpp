@@ -126,6 +126,8 @@ void script_steps(std::initializer_list<std::function<void()>> steps) {
   qvk::set_timer(1, STEP_TIMER_ID, 60, step_proc, nullptr);
 }
 
+void script_steps_add(std::function<void()> step) { g_steps.push_back(step); }
+
 void clear_steps() {
   g_steps.clear();
   qvk::kill_timer(1, STEP_TIMER_ID);

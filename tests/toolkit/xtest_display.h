@@ -50,4 +50,6 @@ int test_dispatch(XEvent* ev);
 // act while a modal loop runs. A modal loop still running two seconds after
 // the last step ends with 999, so a lost click fails a test instead of hanging it.
 void script_steps(std::initializer_list<std::function<void()>> steps);
+// Adds one more step after those given.
+void script_steps_add(std::function<void()> step);
 void clear_steps();
