@@ -193,8 +193,8 @@ void qvk_dir_lv::tell(const EasyStr& text) {
 }
 
 bool qvk_dir_lv::acceptable_name(const EasyStr& name) {
-  if (strchr(name, '/') || name == "." || name == "..") {
-    tell(EasyStr("\"") + name + "\"\n\n" + Translation("A name may not hold \"/\" nor be \".\" or \"..\"."));
+  if (strchr(name, '/') || strstr(name, "..") || name == ".") {
+    tell(EasyStr("\"") + name + "\"\n\n" + Translation("A name may not hold \"/\" or \"..\"."));
     return false;
   }
   if (base_folder.NotEmpty() && !path_inside(folder + "/" + name, base_folder)) {
@@ -263,7 +263,7 @@ void qvk_dir_lv::rename_item() {
   }
   qvk_prompt prompt;
   EasyStr answer = prompt.ask(lv.display, name, Translation("Enter Name"));
-  if (answer.Empty() || !acceptable_name(answer + ext)) return;
+  if (answer.Empty() || !acceptable_name(answer)) return;
   EasyStr to = folder + "/" + answer + ext;
   dlv_ccn_struct c = {2, 0, int(item_data(sel, 3)), path, to, false};
   send(DLVN_CONTENTSCHANGE, reinterpret_cast<long>(&c));

@@ -94,7 +94,7 @@ class qvk_dir_lv {
   void menu_choice(int id, int index);
   int ask(const EasyStr& text, const char* title, const char* buttons, int def);
   void tell(const EasyStr& text);
-  // A name typed for a new folder or a rename: no "/", not "." or "..", and
+  // A name typed for a new folder or a rename: no "/" or "..", not ".", and
   // leading to a place inside the base folder. Tells the user when it is not.
   bool acceptable_name(const EasyStr& name);
   // A move or rename onto an existing path: asks, and only plain files are replaced.
