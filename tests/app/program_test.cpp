@@ -251,6 +251,7 @@ bool choose_in_chooser(TestDisplay& xs, const std::string& name) {
   Window chooser = wait_for_window(xs.d, "Select TOS Image", 10000);
   if (!chooser) return false;
   usleep(300000);  // the name field takes the focus once the chooser is mapped
+  xs.screenshot("tos_chooser");
   xs.type(name.c_str());
   xs.key(XK_Return);
   return true;
@@ -278,6 +279,14 @@ TEST_F(ProgramTest, FirstStartOpensTheChooserAndTheChosenTosRuns) {
     ASSERT_TRUE(choose_in_chooser(xs, "etos.img")) << c.what;
     Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
     ASSERT_NE(w, 0u) << c.what;
+    // The machine runs: a run started from the keyboard (Pause) says so.
+    XSetInputFocus(xs.d, w, RevertToParent, CurrentTime);
+    usleep(200000);
+    xs.key(XK_Pause);
+    unsigned end = timeGetTime() + 10000;
+    while (!p.printed(">>> Start Emulation <<<") && int(end - timeGetTime()) > 0) usleep(20000);
+    EXPECT_TRUE(p.printed(">>> Start Emulation <<<")) << c.what;
+    usleep(1500000);
     xs.screenshot("first_start_main_window");
     close_request(xs.d, w);
     EXPECT_EQ(p.wait(10000), 0) << c.what;
