@@ -92,16 +92,6 @@ int qvk_dropdown::get_min_width() {
   return best + 2 * border_width + 16;
 }
 
-void qvk_dropdown::draw_frame() {
-  if (border_width <= 0) return;
-  if (IsFocussed(display, win)) {
-    qvk::draw_border(display, win, qvk::gc, 0, 0, w, h, border_width, qvk::col_black, qvk::col_black);
-  } else {
-    qvk::draw_border(display, win, qvk::gc, 0, 0, w, h, border_width, qvk::col_border_dark,
-                     qvk::col_border_light);
-  }
-}
-
 void qvk_dropdown::draw(bool full) {
   if (!win) return;
   Display* d = display;
@@ -131,7 +121,7 @@ void qvk_dropdown::draw(bool full) {
     XSetForeground(d, gc, qvk::col_black);
     qvk::draw_triangle(d, win, gc, ax + ARROW_BOX / 2, h / 2, 4, 1);
   }
-  draw_frame();
+  draw_focus_frame(border_width);
 }
 
 void qvk_dropdown::drop() {

@@ -51,5 +51,4 @@ struct qvk_dropdown : qvk {
 
  private:
   void init();
-  void draw_frame();
 };

@@ -98,16 +98,6 @@ void qvk_edit::scrollto(int nx) {
   scroll_x = nx;
 }
 
-void qvk_edit::draw_frame() {
-  if (border_width <= 0) return;
-  if (IsFocussed(display, win)) {
-    qvk::draw_border(display, win, qvk::gc, 0, 0, w, h, border_width, qvk::col_black, qvk::col_black);
-  } else {
-    qvk::draw_border(display, win, qvk::gc, 0, 0, w, h, border_width, qvk::col_border_dark,
-                     qvk::col_border_light);
-  }
-}
-
 void qvk_edit::draw(bool full) {
   if (!win) return;
   Display* d = display;
@@ -162,7 +152,7 @@ void qvk_edit::draw(bool full) {
     }
     XSetClipMask(d, gc, None);
   }
-  draw_frame();
+  draw_focus_frame(border_width);
 }
 
 int qvk_edit::character_index_from_x_coordinate(int x) {

@@ -58,7 +58,6 @@ struct qvk_edit : qvk {
 
  private:
   void init();
-  void draw_frame();
   void delete_selection();
   int sel_start() const { return sel_anchor < sel_end ? sel_anchor : sel_end; }
   int sel_stop() const { return sel_anchor < sel_end ? sel_end : sel_anchor; }

@@ -186,17 +186,6 @@ void qvk_listview::make_item_visible(int index) {
   if (scroll_y != old) draw(false, true, true);
 }
 
-void qvk_listview::draw_frame() {
-  if (border_width <= 0 || !win) return;
-  if (IsFocussed(display, win)) {
-    qvk::draw_border(display, win, qvk::gc, 0, 0, w, h, border_width, qvk::col_black,
-                     qvk::col_black);
-  } else {
-    qvk::draw_border(display, win, qvk::gc, 0, 0, w, h, border_width, qvk::col_border_dark,
-                     qvk::col_border_light);
-  }
-}
-
 void qvk_listview::draw(bool, bool contents, bool) {
   if (!win) return;
   Display* d = display;
@@ -237,7 +226,7 @@ void qvk_listview::draw(bool, bool contents, bool) {
               border_width);
     if (selection >= 0 && selection < item_list.count) highlightitem(selection, 1);
   }
-  draw_frame();
+  draw_focus_frame(border_width);
 }
 
 // A field cut to fit its room: with dots the last two characters become ".."

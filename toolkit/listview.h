@@ -127,7 +127,6 @@ struct qvk_listview : qvk {
   int row_at(int y, bool* on_item = nullptr) const;
 
  private:
-  void draw_frame();
   void draw_item(int index, unsigned long fg, unsigned long bg);
   void copy_row(int index);
   void sb_draw();

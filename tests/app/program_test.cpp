@@ -158,6 +158,17 @@ class ProgramTest : public ::testing::Test {
   std::string display;
   void SetUp() override { install(prog); }
   void TearDown() override { xs.close(); }
+  // A user who gives up on a refused TOS image: the error box is closed,
+  // then the chooser that follows it.
+  bool give_up_on_tos() {
+    Window box = wait_for_window(xs.d, "Error Loading OS", 10000);
+    if (!box) return false;
+    close_request(xs.d, box);
+    Window chooser = wait_for_window(xs.d, "Select TOS Image", 10000);
+    if (!chooser) return false;
+    close_request(xs.d, chooser);
+    return true;
+  }
   bool open_display() {
     if (!xs.open()) return false;
     // The program's windows come and go while the test looks at them.
@@ -222,13 +233,8 @@ TEST_F(ProgramTest, MissingTosImageIsReported) {
     std::ofstream(prog / "vemra.ini") << "[Machine]\r\nROM_File=" << rom << "\r\n";
     Program p;
     p.start(prog, prog.path, {}, display);
-    Window box = wait_for_window(xs.d, "Error Loading OS", 10000);
-    ASSERT_NE(box, 0u) << rom;
-    close_request(xs.d, box);
     // The chooser opens; choosing no other image ends the start.
-    Window chooser = wait_for_window(xs.d, "Select TOS Image", 10000);
-    ASSERT_NE(chooser, 0u) << rom;
-    close_request(xs.d, chooser);
+    ASSERT_TRUE(give_up_on_tos()) << rom;
     EXPECT_EQ(p.wait(10000), 1);
     p.drop_output();
   }
@@ -303,12 +309,7 @@ TEST_F(ProgramTest, ARefusedTosImageIsNeverSaved) {
     std::ofstream(prog / "vemra.ini") << "[Machine]\r\nROM_File=" << (prog / "earlier.img") << "\r\n";
     Program p;
     p.start(prog, prog.path, {rom}, display);
-    Window box = wait_for_window(xs.d, "Error Loading OS", 10000);
-    ASSERT_NE(box, 0u) << rom;
-    close_request(xs.d, box);
-    Window chooser = wait_for_window(xs.d, "Select TOS Image", 10000);
-    ASSERT_NE(chooser, 0u) << rom;
-    close_request(xs.d, chooser);
+    ASSERT_TRUE(give_up_on_tos()) << rom;
     EXPECT_EQ(p.wait(10000), 1) << rom;
     std::string ini = read_all(prog / "vemra.ini");
     EXPECT_EQ(ini.find("ROM_File=" + rom), std::string::npos) << rom;

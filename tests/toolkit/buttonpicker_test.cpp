@@ -122,7 +122,9 @@ TEST_F(PickerTest, KeysAndTheMiddleButton) {
     std::vector<long> want;
     if (s.code >= 0) want.push_back(s.code);
     EXPECT_EQ(of_kind(g_bp, BPN_CHANGE), want) << XKeysymToString(s.key) << (s.down ? " down" : " up");
-    if (s.code >= 0) EXPECT_EQ(bp.code, s.code);
+    if (s.code >= 0) {
+      EXPECT_EQ(bp.code, s.code);
+    }
   }
   EXPECT_EQ(std::string(bp.text.c_str()), "R-Ctrl");
   xs.screenshot("input_picker");
@@ -167,7 +169,9 @@ TEST_F(PickerTest, StKeyModeTakesOnlyKeysOfTheSt) {
   // Either Control key is the ST's one Control key.
   press_key(XK_Control_R, true);
   press_key(XK_Control_R, false);
-  if (key_table[VK_CONTROL]) EXPECT_EQ(bp.code, VK_CONTROL);
+  if (key_table[VK_CONTROL]) {
+    EXPECT_EQ(bp.code, VK_CONTROL);
+  }
 }
 
 TEST_F(PickerTest, JoystickAxesAndButtonsAsTheirCodes) {

@@ -86,15 +86,7 @@ class FolderViewTest : public GuiTest {
     return n;
   }
   int row_y(int i) { return 1 + i * dl.lv.item_height + dl.lv.item_height / 2 - dl.lv.scroll_y; }
-  std::string title(Window w) {
-    char* name = nullptr;
-    std::string t;
-    if (XFetchName(d, w, &name) && name) {
-      t = name;
-      XFree(name);
-    }
-    return t;
-  }
+  std::string title(Window w) { return window_title(d, w); }
   // Steps answering the dialogs that open: a prompt gets a text, a question a button.
   std::vector<std::string> seen;
   std::function<void()> type_answer(std::string text) {
@@ -181,7 +173,9 @@ TEST_F(FolderViewTest, ListsFoldersTypesLinksAndReadOnlyFiles) {
     EXPECT_EQ(dl.sl[i].Data[1], it.kind) << it.name;
     EXPECT_EQ(dl.sl[i].Data[3], it.flags) << it.name;
   }
-  if (geteuid() != 0) EXPECT_EQ(dl.sl[index_of("y")].Data[0], 13 + 101);  // root may write anything
+  if (geteuid() != 0) {
+    EXPECT_EQ(dl.sl[index_of("y")].Data[0], 13 + 101);  // root may write anything
+  }
   EXPECT_EQ(std::string(dl.get_item_path(index_of("game"), true).c_str()), base + "/x.st");
   // Broken links when asked for: a file of the type its name gives, with the broken-link icon.
   dl.show_broken_links = true;

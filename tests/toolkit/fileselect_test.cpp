@@ -44,15 +44,7 @@ class FileSelectTest : public GuiTest {
     clear_steps();
     GuiTest::TearDown();
   }
-  std::string title_of(Window w) {
-    char* name = nullptr;
-    std::string t;
-    if (w && XFetchName(d, w, &name) && name) {
-      t = name;
-      XFree(name);
-    }
-    return t;
-  }
+  std::string title_of(Window w) { return window_title(d, w); }
   // Steps a user takes.
   std::function<void()> name(std::string text) {
     return [this, text] {

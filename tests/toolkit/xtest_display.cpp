@@ -228,3 +228,13 @@ void TestDisplay::screenshot(const char* name) {
   }
   XDestroyImage(img);
 }
+
+std::string window_title(Display* d, Window w) {
+  char* name = nullptr;
+  std::string t;
+  if (w && XFetchName(d, w, &name) && name) {
+    t = name;
+    XFree(name);
+  }
+  return t;
+}

@@ -43,6 +43,9 @@ struct TestDisplay {
   void screenshot(const char* name);
 };
 
+// The window's name, "" when it has none.
+std::string window_title(Display* d, Window w);
+
 // Dispatches one event the way the program's loops do.
 int test_dispatch(XEvent* ev);
 
