@@ -279,22 +279,26 @@ TEST_F(EditTest, PromptAnswers) {
                      {"cancel", ""}, {"close box", ""}};
   for (const Case& c : cases) {
     std::string what = c.what;
+    Window dlg = 0;
     script_steps({[] {}, [] {},
                   [&] {
+                    // The prompt's window: the parent of the field that has the focus.
                     Window focus;
                     int revert;
                     XGetInputFocus(d, &focus, &revert);
-                    Window dlg = 0;
                     for (qvk* q = qvk::first_qvk; q; q = q->next) {
                       if (q->display && q->win == focus) dlg = q->parent_win;
                     }
                     if (what == "return") xs.key(XK_Return);
-                    if (what == "typed ok" || what == "cleared ok") {
-                      xs.key(XK_BackSpace);
-                      if (what == "typed ok") xs.type("new name");
-                      qvk::find(dlg, 1) && (xs.click(qvk::find(dlg, 1)->win, 10, 10), true);
+                    if (what == "typed ok" || what == "cleared ok") xs.key(XK_BackSpace);
+                    if (what == "typed ok") xs.type("new name");
+                  },
+                  [&] {
+                    if (what == "typed ok") xs.screenshot("prompt");
+                    if ((what == "typed ok" || what == "cleared ok") && qvk::find(dlg, 1)) {
+                      xs.click(qvk::find(dlg, 1)->win, 10, 10);
                     }
-                    if (what == "cancel") xs.click(qvk::find(dlg, 2)->win, 10, 10);
+                    if (what == "cancel" && qvk::find(dlg, 2)) xs.click(qvk::find(dlg, 2)->win, 10, 10);
                     if (what == "close box") {
                       qvk::send_event(d, dlg, qvk::XA_WM_PROTOCOLS, long(qvk::XA_WM_DELETE_WINDOW));
                       XFlush(d);
