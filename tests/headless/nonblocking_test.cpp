@@ -70,9 +70,10 @@ TEST(NonBlocking, FramesGoOnWhileAMenuAndAHintAreOpen) {
     uint32_t before = headless_lpeek(HZ_200);
     uint32_t ms = headless_run_frames(100);
     uint32_t after = headless_lpeek(HZ_200);
-    // The counter follows the time the frames took (200 ticks a second).
+    // 100 frames of 50 or 60 Hz are 400 or 333 ticks of the counter.
     EXPECT_GE(ms, 1500u) << p.what;
-    EXPECT_NEAR(double(after - before), ms / 5.0, 10.0) << p.what;
+    EXPECT_GE(after - before, 325u) << p.what;
+    EXPECT_LE(after - before, 410u) << p.what;
     if (p.menu) {
       EXPECT_NE(pop.window, 0u);
       EXPECT_EQ(qvk::popup_active, pop.window);

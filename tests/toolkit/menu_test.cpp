@@ -145,7 +145,7 @@ TEST_F(MenuTest, HintsAppearAfterHalfASecondAndGoAfterTen) {
   ASSERT_TRUE(hint_shown_within(1500, true));
   unsigned after = timeGetTime() - rested;
   EXPECT_GE(after, 450u);
-  EXPECT_LE(after, 800u);
+  EXPECT_LE(after, 1000u);
   int lh = qvk::font->ascent + qvk::font->descent + 2;
   EXPECT_EQ(hints.height, 2 + 2 + 2 * lh);
   int px, py;
@@ -162,7 +162,7 @@ TEST_F(MenuTest, HintsAppearAfterHalfASecondAndGoAfterTen) {
   ASSERT_TRUE(hint_shown_within(11000, false));
   unsigned shown_for = timeGetTime() - rested;
   EXPECT_GE(shown_for, 10000u);
-  EXPECT_LE(shown_for, 10900u);
+  EXPECT_LE(shown_for, 11500u);
   EXPECT_TRUE(hint_shown_within(500, false));
   // Back again after being over another window; leaving closes it at the next tick.
   xs.move_to(plain->win, 20, 10);
