@@ -194,7 +194,7 @@ void ShowSnapShotMenu(qvk_button* b) {
     }
     pop.menu.Add(plain, -1, items[i].NumData ? items[i].Data[0] : 0);
   }
-  pop.show(XD, b->win, 0, BUTTON_SIZE, vemrwin_popup_notify, nullptr);
+  pop.create(XD, b->win, 0, BUTTON_SIZE, vemrwin_popup_notify, nullptr);
 }
 
 void ShowPasteSpeedMenu(qvk_button* b) {
@@ -204,7 +204,7 @@ void ShowPasteSpeedMenu(qvk_button* b) {
     pop.menu.Add(Translation("Delay") + " - " + i, i + 1 == PasteSpeed ? 49 : 64, 100 + i);
   }
   pop.lpig = &Ico16;
-  pop.show(XD, b->win, 0, BUTTON_SIZE, vemrwin_popup_notify, nullptr);
+  pop.create(XD, b->win, 0, BUTTON_SIZE, vemrwin_popup_notify, nullptr);
 }
 
 }  // namespace
@@ -418,8 +418,10 @@ int VemrWinButtonNotifyProc(qvk_button* b, int mess, int* data) {
   return 0;
 }
 
-int vemrwin_popup_notify(void*, int mess, int data) {
-  if (mess == 0) {
+int vemrwin_popup_notify(qvk_popup* p, int mess, int index) {
+  if (mess == POPN_CHOSEN) {
+    // The chosen item's command is its second data value.
+    int data = p->menu[index].NumData > 1 ? int(p->menu[index].Data[1]) : 0;
     if (data >= 100 && data <= 199) PasteSpeed = data - 99;
     if (data >= 200 && data <= 299) SnapShotProcess(data);
   }

@@ -105,11 +105,16 @@ bool alloc_memory(int bank1, int bank2) {
   }
 }
 
-// The TOS image: the one in the settings, else chosen by the user until one loads.
+// The TOS image: the one named on the command line or in the settings, else
+// chosen by the user until one loads. Only an image that loaded goes into the
+// settings, so a refused one is not tried again at the next start.
 bool load_tos_until_chosen(ConfigStoreFile& ini) {
-  ROMFile = ini.GetStr("Machine", "ROM_File", RunDir + "/tos.img");
+  if (!BootTOSImage) ROMFile = ini.GetStr("Machine", "ROM_File", RunDir + "/tos.img");
   for (;;) {
-    if (load_TOS(ROMFile) == 0) return true;
+    if (load_TOS(ROMFile) == 0) {
+      ini.SetStr("Machine", "ROM_File", ROMFile);
+      return true;
+    }
     if (ROMFile.NotEmpty()) {
       MessageBox(0, TOSLoadErrorText(ROMFile), Translation("Error Loading OS"),
                  MB_ICONEXCLAMATION | MB_TASKMODAL);
@@ -216,8 +221,7 @@ bool Initialise() {
   }
 
   ConfigStoreFile ini(INIFile);
-  if (BootTOSImage) ini.SetStr("Machine", "ROM_File", ROMFile);
-  NoINI = ini.GetStr("Machine", "ROM_File", "").Empty();
+  NoINI = !BootTOSImage && ini.GetStr("Machine", "ROM_File", "").Empty();
   ini.SetInt("Main", "DebugBuild", 0);
   ini.SetStr("Update", "CurrentVersion", vemr_version_text);
   if (quit_quickly) {

@@ -22,6 +22,7 @@ PACKAGES="
   xfonts-75dpi
   xfonts-100dpi
   x11-apps
+  xclip
   xauth
   binutils-m68k-linux-gnu
   python3

@@ -102,6 +102,15 @@ void qvk::destroy_window() {
   display = nullptr;
 }
 
+void qvk::draw_focus_frame(int border_width) {
+  if (border_width <= 0 || !win) return;
+  if (IsFocussed(display, win)) {
+    draw_border(display, win, gc, 0, 0, w, h, border_width, col_black, col_black);
+  } else {
+    draw_border(display, win, gc, 0, 0, w, h, border_width, col_border_dark, col_border_light);
+  }
+}
+
 Window qvk::create_top_window(Display* d, int x_, int y_, int w_, int h_, unsigned long bg,
                               Colormap cm) {
   XSetWindowAttributes swa;

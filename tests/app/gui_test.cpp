@@ -17,7 +17,9 @@
 #include "video/draw.h"
 #include "video/shifter.h"
 #include "support/clock.h"
+#include "input/paste.h"
 #include "toolkit/alert.h"
+#include "toolkit/popup.h"
 #include "toolkit/qvk.h"
 
 namespace {
@@ -351,4 +353,32 @@ TEST_F(MainWindowTest, ToolBarButtonsArePlacedByTheWidth) {
   XGetGeometry(XD, InfBut->win, &root, &x, &y, &w, &h, &bw, &d);
   EXPECT_EQ(x, 500 - 135);
   EXPECT_EQ(w, 20u);
+}
+
+TEST_F(MainWindowTest, ToolBarMenuStaysOpenAndItsChoiceTakesEffect) {
+  ASSERT_NE(PasteBut, nullptr);
+  PasteSpeed = 2;
+  // The right button on the paste button opens its menu below it.
+  int rx, ry;
+  Window child;
+  XTranslateCoordinates(XD, PasteBut->win, DefaultRootWindow(XD), 5, 5, &rx, &ry, &child);
+  XTestFakeMotionEvent(XD, -1, rx, ry, 0);
+  XTestFakeButtonEvent(XD, 3, True, 0);
+  XTestFakeButtonEvent(XD, 3, False, 0);
+  XFlush(XD);
+  pump(150);
+  ASSERT_NE(pop.window, 0u);
+  EXPECT_EQ(pop.menu.count, 11);
+  pump(300);
+  ASSERT_NE(pop.window, 0u);  // still open: nothing chosen yet
+  // Choosing "Delay - 5" sets the speed the item stands for.
+  XTranslateCoordinates(XD, pop.window, DefaultRootWindow(XD), 20, 1 + 5 * pop.item_height + 4, &rx, &ry, &child);
+  XTestFakeMotionEvent(XD, -1, rx, ry, 0);
+  XTestFakeButtonEvent(XD, 1, True, 0);
+  XTestFakeButtonEvent(XD, 1, False, 0);
+  XFlush(XD);
+  pump(150);
+  EXPECT_EQ(pop.window, 0u);
+  EXPECT_EQ(PasteSpeed, 6);
+  PasteSpeed = 2;
 }

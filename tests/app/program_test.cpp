@@ -166,8 +166,21 @@ class ProgramTest : public ::testing::Test {
   std::string display;
   void SetUp() override { install(prog); }
   void TearDown() override { xs.close(); }
+  // A user who gives up on a refused TOS image: the error box is closed,
+  // then the chooser that follows it.
+  bool give_up_on_tos() {
+    Window box = wait_for_window(xs.d, "Error Loading OS", 10000);
+    if (!box) return false;
+    close_request(xs.d, box);
+    Window chooser = wait_for_window(xs.d, "Select TOS Image", 10000);
+    if (!chooser) return false;
+    close_request(xs.d, chooser);
+    return true;
+  }
   bool open_display() {
     if (!xs.open()) return false;
+    // The program's windows come and go while the test looks at them.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display = DisplayString(xs.d);
     return true;
   }
@@ -241,10 +254,8 @@ TEST_F(ProgramTest, MissingTosImageIsReported) {
     std::ofstream(prog / "vemra.ini") << "[Machine]\r\nROM_File=" << rom << "\r\n";
     Program p;
     p.start(prog, prog.path, {}, display);
-    Window box = wait_for_window(xs.d, "Error Loading OS", 10000);
-    ASSERT_NE(box, 0u) << rom;
-    close_request(xs.d, box);
-    // Choosing no other image ends the start.
+    // The chooser opens; choosing no other image ends the start.
+    ASSERT_TRUE(give_up_on_tos()) << rom;
     EXPECT_EQ(p.wait(10000), 1);
     p.drop_output();
   }
@@ -253,6 +264,79 @@ TEST_F(ProgramTest, MissingTosImageIsReported) {
                 left.count("CRA7.TMP"),
             0u);
   EXPECT_EQ(left.count("KEEP1.TMP"), 1u);
+}
+
+// Copies the TOS image beside the program under the name given.
+void copy_tos(const Folder& f, const std::string& name) {
+  std::ifstream src(tos_image(), std::ios::binary);
+  std::ofstream dst(f / name, std::ios::binary);
+  dst << src.rdbuf();
+}
+
+// Waits for the TOS chooser and picks the image by typing its name.
+bool choose_in_chooser(TestDisplay& xs, const std::string& name) {
+  Window chooser = wait_for_window(xs.d, "Select TOS Image", 10000);
+  if (!chooser) return false;
+  usleep(300000);  // the name field takes the focus once the chooser is mapped
+  xs.screenshot("tos_chooser");
+  xs.type(name.c_str());
+  xs.key(XK_Return);
+  return true;
+}
+
+TEST_F(ProgramTest, FirstStartOpensTheChooserAndTheChosenTosRuns) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  copy_tos(prog, "etos.img");
+  struct Case {
+    const char* what;
+    std::string ini;  // settings before the start; empty: none (the first start)
+  } const cases[] = {
+      {"first start", ""},
+      {"an image that went missing since", "[Machine]\r\nROM_File=" + (prog / "gone.img") + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    unlink((prog / "vemra.ini").c_str());
+    if (!c.ini.empty()) std::ofstream(prog / "vemra.ini") << c.ini;
+    Program p;
+    p.start(prog, prog.path, {}, display);
+    Window box = wait_for_window(xs.d, "Error Loading OS", 10000);
+    ASSERT_NE(box, 0u) << c.what;
+    close_request(xs.d, box);
+    ASSERT_TRUE(choose_in_chooser(xs, "etos.img")) << c.what;
+    Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+    ASSERT_NE(w, 0u) << c.what;
+    // The machine runs: a run started from the keyboard (Pause) says so.
+    XSetInputFocus(xs.d, w, RevertToParent, CurrentTime);
+    usleep(200000);
+    xs.key(XK_Pause);
+    unsigned end = timeGetTime() + 10000;
+    while (!p.printed(">>> Start Emulation <<<") && int(end - timeGetTime()) > 0) usleep(20000);
+    EXPECT_TRUE(p.printed(">>> Start Emulation <<<")) << c.what;
+    usleep(1500000);
+    xs.screenshot("first_start_main_window");
+    close_request(xs.d, w);
+    EXPECT_EQ(p.wait(10000), 0) << c.what;
+    EXPECT_NE(read_all(prog / "vemra.ini").find("ROM_File=" + (prog / "etos.img")), std::string::npos) << c.what;
+    p.drop_output();
+  }
+}
+
+TEST_F(ProgramTest, ARefusedTosImageIsNeverSaved) {
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  std::ofstream(prog / "bad.img") << "not a TOS image";
+  std::ofstream(prog / "empty.img");
+  for (const std::string& rom : {prog / "bad.img", prog / "empty.img", prog / "missing.img"}) {
+    std::ofstream(prog / "vemra.ini") << "[Machine]\r\nROM_File=" << (prog / "earlier.img") << "\r\n";
+    Program p;
+    p.start(prog, prog.path, {rom}, display);
+    ASSERT_TRUE(give_up_on_tos()) << rom;
+    EXPECT_EQ(p.wait(10000), 1) << rom;
+    std::string ini = read_all(prog / "vemra.ini");
+    EXPECT_EQ(ini.find("ROM_File=" + rom), std::string::npos) << rom;
+    EXPECT_NE(ini.find("ROM_File=" + (prog / "earlier.img")), std::string::npos) << rom;
+    p.drop_output();
+  }
 }
 
 TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
