@@ -11,6 +11,8 @@
 
 #include "app/cmdline.h"
 #include "app/mainwin.h"
+#include "app/dialog.h"
+#include "app/shortcutbox.h"
 #include "machine/shell_services.h"
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
@@ -332,10 +334,15 @@ void QuitVemra() {
   if (XD) XAutoRepeatOn(XD);
 }
 
-void CloseAllDialogs() { DiskMan.Hide(); }
+void CloseAllDialogs() {
+  DiskMan.Hide();
+  ShortcutBox.Hide();
+}
 
 void PerformCleanShutdown() {
   ConfigStoreFile ini(INIFile);
+  // Which dialogs were open goes into the settings before they are closed.
+  for (int i = 0; i < nVemrDialogs; i++) DialogList[i]->SaveVisible(&ini);
   CloseAllDialogs();
   SaveState(&ini);
   ini.Close();

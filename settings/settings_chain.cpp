@@ -1,6 +1,7 @@
 #include "settings/settings_chain.h"
 
 #include "app/mainwin.h"
+#include "app/shortcutbox.h"
 #include "app/wingeom.h"
 #include "dialogs/diskman.h"
 #include "input/keytable.h"
@@ -66,6 +67,12 @@ void load_screenshot_folder(ConfigStoreFile* ini) {
   ScreenShotFol = folder;
 }
 
+// The shortcuts dialog's keys and the active shortcut sets ([Shortcuts]).
+void load_shortcuts(bool first_load, ConfigStoreFile* ini, bool* group_skipped) {
+  ShortcutBox.LoadData(first_load, ini, group_skipped);
+}
+void save_shortcuts(bool final_save, ConfigStoreFile* ini) { ShortcutBox.SaveData(final_save, ini); }
+
 // The open settings file, or the file at the path opened into own.
 ConfigStoreFile* settings_file(ConfigStoreFile* file, const char* path, ConfigStoreFile& own) {
   if (file) return file;
@@ -74,7 +81,8 @@ ConfigStoreFile* settings_file(ConfigStoreFile* file, const char* path, ConfigSt
 }
 }  // namespace
 
-void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStoreFile* file) {
+void LoadAllDialogData(bool first_load, const char* ini_path, bool* group_skipped,
+                       ConfigStoreFile* file) {
   ConfigStoreFile own;
   ConfigStoreFile* ini = settings_file(file, ini_path, own);
   DiskMan.LoadData(first_load, ini);
@@ -97,6 +105,7 @@ void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStore
   }
   for (int r = 0; r < 3; r++) WinSizeForRes[r] = ini->GetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
   load_screenshot_folder(ini);
+  load_shortcuts(first_load, ini, group_skipped);
   InitKeyTable();
   SwitchSTType(KVLOption.STType);
   prepare_cpu_boosted_event_plans();
@@ -119,4 +128,5 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ini->SetInt("Machine", "Colour_Monitor", mfp_colour_monitor() ? 1 : 0);
   for (int r = 0; r < 3; r++) ini->SetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
   ini->SetStr("Options", "ScreenShotFol", ScreenShotFol);
+  save_shortcuts(final_save, ini);
 }

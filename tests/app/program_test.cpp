@@ -368,9 +368,14 @@ TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
   EXPECT_NE(ini.find("ROM_File=" + tos_image()), std::string::npos);
   EXPECT_NE(ini.find("InsertHistoryPath00=" + disk), std::string::npos);
   p.drop_output();
-  // Nothing but its settings and the screenshot folder was written beside the program.
-  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots"}));
+  // Nothing but its settings, the screenshot folder and the shortcut folder was written beside
+  // the program; the new shortcut folder holds the default set, which is active.
+  EXPECT_EQ(list(prog.path),
+            (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots", "shortcuts"}));
   EXPECT_TRUE(list(prog / "screenshots").empty());
+  EXPECT_EQ(list(prog / "shortcuts"), std::set<std::string>{"Default.stcut"});
+  EXPECT_NE(ini.find("SelectedCutFile0=" + (prog / "shortcuts/Default.stcut")), std::string::npos);
+  EXPECT_NE(ini.find("CurrentCutSelType=2"), std::string::npos);
 }
 
 namespace {

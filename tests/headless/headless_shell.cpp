@@ -56,6 +56,7 @@ void GUIRunEnd() {
 }
 
 void PostRunMessage() {}
+void PostLoadSnapShotMessage(int) {}
 void ShortcutsCheck() {}
 bool GUIPauseWhenInactive() { return false; }
 
