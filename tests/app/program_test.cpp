@@ -284,7 +284,72 @@ bool choose_in_chooser(TestDisplay& xs, const std::string& name) {
   return true;
 }
 
-TEST_F(ProgramTest, FirstStartOpensTheChooserAndTheChosenTosRuns) {
+// Clicks button n (from the left) of the message box titled title.
+bool press_box_button(TestDisplay& xs, const std::string& title, int n) {
+  Window box = wait_for_window(xs.d, title, 10000);
+  if (!box) return false;
+  usleep(200000);
+  Window root, parent, *kids = nullptr;
+  unsigned count = 0;
+  XQueryTree(xs.d, box, &root, &parent, &kids, &count);
+  // The buttons are the lowest row of the box's children.
+  std::vector<std::pair<int, Window>> row;
+  int lowest = -1;
+  for (unsigned i = 0; i < count; i++) {
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(xs.d, kids[i], &wa) || wa.map_state != IsViewable) continue;
+    if (wa.y > lowest) {
+      lowest = wa.y;
+      row.clear();
+    }
+    if (wa.y == lowest) row.push_back({wa.x, kids[i]});
+  }
+  if (kids) XFree(kids);
+  std::sort(row.begin(), row.end());
+  if (n >= int(row.size())) return false;
+  xs.click(row[size_t(n)].second, 5, 5);
+  return true;
+}
+
+TEST_F(ProgramTest, TheFirstStartIntroductionLeadsToARunningMachine) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  copy_tos(prog, "etos.img");
+  {
+    // Closing the welcome box ends the start.
+    Program p;
+    p.start(prog, prog.path, {}, display);
+    Window box = wait_for_window(xs.d, "Welcome to Vemra", 10000);
+    ASSERT_NE(box, 0u);
+    close_request(xs.d, box);
+    EXPECT_EQ(p.wait(10000), 1);
+    p.drop_output();
+    unlink((prog / "vemra.ini").c_str());
+  }
+  Program p;
+  p.start(prog, prog.path, {}, display);
+  ASSERT_TRUE(press_box_button(xs, "Welcome to Vemra", 0));  // Continue
+  ASSERT_TRUE(press_box_button(xs, "TOS Image", 0));         // Okay
+  ASSERT_TRUE(choose_in_chooser(xs, "etos.img"));
+  ASSERT_TRUE(press_box_button(xs, "Disk Images", 1));   // Cancel: no home folder now
+  ASSERT_TRUE(press_box_button(xs, "Hard Drives", 1));   // No
+  xs.screenshot("intro_last_box");
+  ASSERT_TRUE(press_box_button(xs, "Get Ready For Vemra!", 0));
+  Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(xs.d, w, RevertToParent, CurrentTime);
+  usleep(200000);
+  xs.key(XK_Pause);
+  unsigned end = timeGetTime() + 10000;
+  while (!p.printed(">>> Start Emulation <<<") && int(end - timeGetTime()) > 0) usleep(20000);
+  EXPECT_TRUE(p.printed(">>> Start Emulation <<<"));
+  close_request(xs.d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  EXPECT_NE(read_all(prog / "vemra.ini").find("ROM_File=" + (prog / "etos.img")), std::string::npos);
+  p.drop_output();
+}
+
+TEST_F(ProgramTest, AMissingTosOpensTheChooserAndTheChosenTosRuns) {
   if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
   if (!open_display()) GTEST_SKIP() << "no X server";
   copy_tos(prog, "etos.img");
@@ -292,7 +357,6 @@ TEST_F(ProgramTest, FirstStartOpensTheChooserAndTheChosenTosRuns) {
     const char* what;
     std::string ini;  // settings before the start; empty: none (the first start)
   } const cases[] = {
-      {"first start", ""},
       {"an image that went missing since", "[Machine]\r\nROM_File=" + (prog / "gone.img") + "\r\n"},
   };
   for (const Case& c : cases) {
