@@ -602,8 +602,6 @@ void CheckResetDisplay(bool) {
   }
 }
 
-int change_fullscreen_display_mode(bool) { return 0; }
-
 // The options dialog with its internal-speaker check box is not part of the program yet.
 void GUIUpdateInternalSpeakerBut() {}
 

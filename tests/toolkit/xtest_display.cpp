@@ -58,6 +58,105 @@ Display* xvfb_open(const std::string& screen, const std::vector<std::string>& ex
   return d;
 }
 
+namespace {
+
+const char kDummyConfig[] =
+    "Section \"ServerFlags\"\n"
+    "  Option \"AutoAddDevices\" \"false\"\n"
+    "  Option \"AutoEnableDevices\" \"false\"\n"
+    "  Option \"DontVTSwitch\" \"true\"\n"
+    "EndSection\n"
+    "Section \"Device\"\n"
+    "  Identifier \"dummy\"\n"
+    "  Driver \"dummy\"\n"
+    "  VideoRam 16384\n"
+    "EndSection\n"
+    "Section \"Monitor\"\n"
+    "  Identifier \"monitor\"\n"
+    "  HorizSync 5.0-1000.0\n"
+    "  VertRefresh 5.0-200.0\n"
+    "  Modeline \"1024x768\" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync\n"
+    "  Modeline \"800x600\" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync\n"
+    "  Modeline \"640x480\" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync\n"
+    "EndSection\n"
+    "Section \"Screen\"\n"
+    "  Identifier \"screen\"\n"
+    "  Device \"dummy\"\n"
+    "  Monitor \"monitor\"\n"
+    "  DefaultDepth 24\n"
+    "  SubSection \"Display\"\n"
+    "    Depth 24\n"
+    "    Modes \"1024x768\" \"800x600\" \"640x480\"\n"
+    "    Virtual 1024 768\n"
+    "  EndSubSection\n"
+    "EndSection\n"
+    "Section \"ServerLayout\"\n"
+    "  Identifier \"layout\"\n"
+    "  Screen \"screen\"\n"
+    "EndSection\n";
+
+}  // namespace
+
+Display* xorg_dummy_open(const std::string& folder, pid_t* pid, std::string* name, std::string* why) {
+  *pid = 0;
+  const char* xorg = "/usr/bin/Xorg";
+  const char* driver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+  if (access(xorg, X_OK) != 0 || access(driver, R_OK) != 0) {
+    *why = "Xorg or its dummy video driver is not installed (scripts/install-deps.sh installs them)";
+    return nullptr;
+  }
+  if (geteuid() != 0) {
+    *why = "Xorg with a config file of its own is started only as root";
+    return nullptr;
+  }
+  std::string conf = folder + "/xorg.conf", log = folder + "/Xorg.log";
+  if (FILE* f = fopen(conf.c_str(), "w")) {
+    fputs(kDummyConfig, f);
+    fclose(f);
+  }
+  int fds[2];
+  if (pipe(fds) != 0) return nullptr;
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  pid_t child = fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    int out = ::open((folder + "/Xorg.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {xorg, "-displayfd", fd.c_str(), "-config", conf.c_str(), "-logfile",
+                          log.c_str(), "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts",
+                          nullptr};
+    execv(xorg, const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  ::close(fds[1]);
+  if (child < 0) {
+    ::close(fds[0]);
+    return nullptr;
+  }
+  char buf[32] = {};
+  ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  ::close(fds[0]);
+  Display* d = nullptr;
+  if (n > 0) {
+    *name = ":" + std::string(buf, size_t(n));
+    while (!name->empty() && name->back() == '\n') name->pop_back();
+    d = XOpenDisplay(name->c_str());
+  }
+  if (d) {
+    *pid = child;
+    if (!cWinProc) cWinProc = XUniqueContext();
+    if (!cWinThis) cWinThis = XUniqueContext();
+  } else {
+    *why = "Xorg did not start: see " + folder + "/Xorg.out";
+    xvfb_close(nullptr, child);
+  }
+  return d;
+}
+
 void xvfb_close(Display* d, pid_t pid) {
   if (d) XCloseDisplay(d);
   if (pid > 0) {
