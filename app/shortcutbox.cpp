@@ -175,7 +175,8 @@ void TShortcutBox::AddPickerLine(int n) {
     bp->allow_joystick = true;
     bp->code = inf.ids[k];
     bp->draw();
-    new qvk_button(XD, p, 85 + 90 * k, y, 10, 25, nullptr, this, BUTTON_LABEL, k < 2 ? "+" : "=",
+    new qvk_button(XD, p, 85 + 90 * k, y, 10, 25, nullptr, this, BUTTON_TEXT | BUTTON_LABEL,
+                   k < 2 ? "+" : "=",
                    line_id(n, LINE_LABEL0 + k), BkCol);
   }
   qvk_dropdown *action = new qvk_dropdown(XD, p, 275, y, 165, 300, dropdown_notify, this);
