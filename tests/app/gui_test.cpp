@@ -557,3 +557,34 @@ TEST_F(MainWindowTest, OnlyTheProgramsOwnRunAndSnapshotRequestsAreActedOn) {
   pump(100);
   XCloseDisplay(other);
 }
+
+TEST_F(MainWindowTest, WindowSizeForEachResolutionBorderAndSize) {
+  ASSERT_EQ(GetScreenWidth(), 1024);
+  uint8_t old_border = border;
+  struct Case {
+    int res, border, index;
+    int w, h;  // the window: picture + 4 by picture + 24
+  } const cases[] = {
+      {0, 0, 0, 324, 224},  {0, 0, 1, 644, 424},  {0, 0, 2, 964, 624},
+      {0, 0, 3, 964, 624},  // 1280 is wider than the screen: the next smaller size
+      {1, 0, 0, 644, 224},  {1, 0, 1, 644, 424},  {1, 0, 2, 644, 424},
+      {2, 0, 0, 644, 424},  {2, 0, 1, 644, 424},
+      {0, 1, 0, 388, 294},  {0, 1, 1, 772, 564},  {0, 1, 3, 772, 564},
+      {1, 1, 0, 772, 294},  {2, 1, 0, 772, 564},  {2, 1, 1, 772, 564},
+  };
+  for (const Case& c : cases) {
+    screen_res = c.res;
+    border = uint8_t(c.border);
+    WinSizeForRes[c.res] = c.index;
+    VemrWinResize(0, 0);
+    pump(100);
+    Window root;
+    int x, y;
+    unsigned w, h, bw, depth;
+    XGetGeometry(XD, VemrWin, &root, &x, &y, &w, &h, &bw, &depth);
+    EXPECT_EQ(int(w), c.w) << c.res << " " << c.border << " " << c.index;
+    EXPECT_EQ(int(h), c.h) << c.res << " " << c.border << " " << c.index;
+  }
+  for (int& i : WinSizeForRes) i = 0;
+  border = old_border;
+}
