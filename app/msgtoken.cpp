@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "toolkit/qvk.h"
+
 namespace {
 
 uint32_t token[MSG_TOKEN_WORDS];
@@ -29,15 +31,7 @@ bool ChooseMessageToken() {
 }
 
 void SendTokenMessage(Display *d, Window w, Atom type, long l0) {
-  XEvent ev = {};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.display = d;
-  ev.xclient.window = w;
-  ev.xclient.message_type = type;
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = l0;
-  for (int i = 0; i < MSG_TOKEN_WORDS; i++) ev.xclient.data.l[1 + i] = long(token[i]);
-  XSendEvent(d, w, False, 0, &ev);
+  qvk::send_event(d, w, type, l0, long(token[0]), long(token[1]), long(token[2]));
   XFlush(d);
 }
 

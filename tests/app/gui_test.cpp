@@ -411,6 +411,13 @@ bool buffer_holds(std::initializer_list<int> codes) {
 
 }  // namespace
 
+void clear_run_state() {
+  Quitting = false;
+  RunMessagePosted = false;
+  fast_forward = slow_motion = 0;
+  fast_forward_stuck_down = false;
+}
+
 TEST_F(MainWindowTest, ShortcutActionsTakeEffect) {
   const int key = XKeysymToKeycode(XD, XK_F9);
   const int a = XKeysymToKeycode(XD, XK_a);
@@ -471,10 +478,7 @@ TEST_F(MainWindowTest, ShortcutActionsTakeEffect) {
     Cuts.Add(inf);
     UpdateDisableIfDownLists();
     ShortcutsCheck();
-    Quitting = false;
-    RunMessagePosted = false;
-    fast_forward = slow_motion = 0;
-    fast_forward_stuck_down = false;
+    clear_run_state();
     bAppActive = true;
     if (c.setup) c.setup();
     runstate = c.run;
@@ -492,10 +496,7 @@ TEST_F(MainWindowTest, ShortcutActionsTakeEffect) {
   Cuts.DeleteAll(true);
   UpdateDisableIfDownLists();
   ShortcutsCheck();
-  Quitting = false;
-  RunMessagePosted = false;
-  fast_forward = slow_motion = 0;
-  fast_forward_stuck_down = false;
+  clear_run_state();
   CpuNormalHz = normal;
   n_cpu_cycles_per_second = speed;
   keyboard_buffer_length = 0;

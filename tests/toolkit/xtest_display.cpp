@@ -16,8 +16,13 @@
 #include "support/clock.h"
 #include "toolkit/qvk.h"
 
-Display* xvfb_open(const std::string& screen, const std::vector<std::string>& extra,
-                   uid_t run_as, pid_t* pid) {
+namespace {
+
+// Starts an X server: program, "-displayfd N", then the arguments; its output goes to the file
+// out ("" discards it), as user run_as when that is not 0. Opens its display; *name is its
+// name. Null when it did not start; *pid is then 0.
+Display* start_server(const char* program, const std::vector<std::string>& args,
+                      const std::string& out, uid_t run_as, pid_t* pid, std::string* name) {
   *pid = 0;
   int fds[2];
   if (pipe(fds) != 0) return nullptr;
@@ -25,18 +30,18 @@ Display* xvfb_open(const std::string& screen, const std::vector<std::string>& ex
   pid_t child = fork();
   if (child == 0) {
     ::close(fds[0]);
-    int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
+    int sink = out.empty() ? ::open("/dev/null", O_WRONLY)
+                           : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (sink >= 0) {
+      dup2(sink, 1);
+      dup2(sink, 2);
     }
     if (run_as && (setgid(run_as) != 0 || setuid(run_as) != 0)) _exit(126);
     std::string fd = std::to_string(fds[1]);
-    std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                                     screen.c_str(), "-nolisten", "tcp"};
-    for (const std::string& e : extra) argv.push_back(e.c_str());
+    std::vector<const char*> argv = {program, "-displayfd", fd.c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    execvp("Xvfb", const_cast<char* const*>(argv.data()));
+    execvp(program, const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   ::close(fds[1]);
@@ -49,13 +54,26 @@ Display* xvfb_open(const std::string& screen, const std::vector<std::string>& ex
   ::close(fds[0]);
   Display* d = nullptr;
   if (n > 0) {
-    std::string name = ":" + std::string(buf, size_t(n));
-    while (!name.empty() && name.back() == '\n') name.pop_back();
-    d = XOpenDisplay(name.c_str());
+    *name = ":" + std::string(buf, size_t(n));
+    while (!name->empty() && name->back() == '\n') name->pop_back();
+    d = XOpenDisplay(name->c_str());
   }
-  if (d) *pid = child;
-  else xvfb_close(nullptr, child);
+  if (d) {
+    *pid = child;
+  } else {
+    xvfb_close(nullptr, child);
+  }
   return d;
+}
+
+}  // namespace
+
+Display* xvfb_open(const std::string& screen, const std::vector<std::string>& extra,
+                   uid_t run_as, pid_t* pid) {
+  std::vector<std::string> args = {"-screen", "0", screen, "-nolisten", "tcp"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::string name;
+  return start_server("Xvfb", args, "", run_as, pid, &name);
 }
 
 namespace {
@@ -114,45 +132,20 @@ Display* xorg_dummy_open(const std::string& folder, pid_t* pid, std::string* nam
     fputs(kDummyConfig, f);
     fclose(f);
   }
-  int fds[2];
-  if (pipe(fds) != 0) return nullptr;
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  pid_t child = fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    int out = ::open((folder + "/Xorg.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {xorg, "-displayfd", fd.c_str(), "-config", conf.c_str(), "-logfile",
-                          log.c_str(), "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts",
-                          nullptr};
-    execv(xorg, const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  ::close(fds[1]);
-  if (child < 0) {
-    ::close(fds[0]);
-    return nullptr;
-  }
-  char buf[32] = {};
-  ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  ::close(fds[0]);
+  // Servers started side by side can race for one display number: a lost start is tried again.
   Display* d = nullptr;
-  if (n > 0) {
-    *name = ":" + std::string(buf, size_t(n));
-    while (!name->empty() && name->back() == '\n') name->pop_back();
-    d = XOpenDisplay(name->c_str());
+  for (int attempt = 0; attempt < 10 && !d; attempt++) {
+    if (attempt) usleep(useconds_t(50000 + rand() % 300000));
+    d = start_server(xorg,
+                     {"-config", conf, "-logfile", log, "-noreset", "-nolisten", "tcp",
+                      "-novtswitch", "-sharevts"},
+                     folder + "/Xorg.out", 0, pid, name);
   }
   if (d) {
-    *pid = child;
     if (!cWinProc) cWinProc = XUniqueContext();
     if (!cWinThis) cWinThis = XUniqueContext();
   } else {
     *why = "Xorg did not start: see " + folder + "/Xorg.out";
-    xvfb_close(nullptr, child);
   }
   return d;
 }
