@@ -286,6 +286,9 @@ bool TShortcutBox::ConvertOldCutsFile(const EasyStr &dat_path) {
 
 void TShortcutBox::LoadData(bool first_load, ConfigStoreFile *ini, bool *skipped_groups) {
   if (skipped_groups && skipped_groups[SHORTCUTS_GROUP]) return;
+  // An open dialog is closed first, so that its edits go into the set it shows before the
+  // settings name another.
+  if (IsVisible()) Hide();
   const char *sect = "Shortcuts";
   CurrentCutSel = ini->GetStr(sect, "CurrentCutSel", CurrentCutSel);
   CurrentCutSelType = ini->GetInt(sect, "CurrentCutSelType", CurrentCutSelType);
@@ -313,7 +316,6 @@ void TShortcutBox::LoadData(bool first_load, ConfigStoreFile *ini, bool *skipped
     if (new_folder && !converted) WriteDefaultSet();
   }
   LoadAllCuts(true);
-  if (IsVisible()) Hide();
   LoadPosition(ini);
   if (ini->GetInt(sect, "Visible", 0)) Show();
 }
