@@ -103,8 +103,12 @@ class ShortcutBoxTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ShortcutBoxTest, OpensFromTheToolBarAndClosesWithTheWindowManager) {
-  ASSERT_TRUE(ShortcutBox.ToggleVisible());
-  XSync(XD, False);
+  // The tool bar's Shortcuts button.
+  XMapWindow(XD, VemrWin);
+  xs.pump(100);
+  xs.click(CutBut->win, 5, 5);
+  xs.pump(150);
+  ASSERT_TRUE(ShortcutBox.IsVisible());
   EXPECT_EQ(window_title(XD, ShortcutBox.Handle), "Shortcuts");
   XWindowAttributes wa;
   XGetWindowAttributes(XD, ShortcutBox.Handle, &wa);
