@@ -33,6 +33,8 @@ void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStore
   PasteSpeed = ini->GetInt("Main", "PasteSpeed", PasteSpeed);
   if (PasteSpeed < PASTE_SPEED_MIN || PasteSpeed > PASTE_SPEED_MAX) PasteSpeed = 2;
   KVLOption.CaptureMouse = ini->GetInt("Options", "CaptureMouse", KVLOption.CaptureMouse) != 0;
+  // The simulated keyboard processor needs its ROM image.
+  KVLOption.HD6301Emu = ini->GetInt("Options", "HD6301Emu", KVLOption.HD6301Emu) != 0 && KVLConfig.Hd6301RomLoaded;
   InitKeyTable();
   SwitchSTType(KVLOption.STType);
   prepare_cpu_boosted_event_plans();
@@ -50,4 +52,5 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ini->SetInt("Main", "ShowToolTips", ShowTips);
   ini->SetInt("Main", "PasteSpeed", PasteSpeed);
   ini->SetInt("Options", "CaptureMouse", KVLOption.CaptureMouse);
+  ini->SetInt("Options", "HD6301Emu", KVLOption.HD6301Emu);
 }
