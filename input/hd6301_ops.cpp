@@ -336,16 +336,37 @@ void op_wai() {}
 #define ROW(op, n, h, c, m) {op, n, h, c, m}
 #define ILLEGAL(op) {op, 0, op_trap, 0, "???"}
 // An accumulator-and-memory group: immediate, direct, indexed, extended.
-#define GROUP4(base, W, name, h, c0, c1, c2, c3)              \
-  ROW(base, 1, (h<W, ea_imm8>), c0, name),                    \
-  ROW(base + 0x10, 1, (h<W, ea_dir>), c1, name),              \
-  ROW(base + 0x20, 1, (h<W, ea_idx>), c2, name),              \
-  ROW(base + 0x30, 2, (h<W, ea_ext>), c3, name)
-#define WORD4(base, h, imm, name, c0, c1, c2, c3)             \
-  ROW(base, 2, h<imm>, c0, name),                             \
-  ROW(base + 0x10, 1, h<ea_dir>, c1, name),                   \
-  ROW(base + 0x20, 1, h<ea_idx>, c2, name),                   \
-  ROW(base + 0x30, 2, h<ea_ext>, c3, name)
+#define GROUP4(base, W, name, h)                              \
+  ROW(base, 1, (h<W, ea_imm8>), 2, name),                     \
+  ROW(base + 0x10, 1, (h<W, ea_dir>), 3, name),               \
+  ROW(base + 0x20, 1, (h<W, ea_idx>), 4, name),               \
+  ROW(base + 0x30, 2, (h<W, ea_ext>), 4, name)
+// The byte operations of one accumulator, its stores and the illegal store-immediate.
+#define BYTE_OPS(W, base, r)                                                                  \
+  GROUP4(base, W, "sub" r, op_sub), GROUP4(base + 0x1, W, "cmp" r, op_cmp),                   \
+  GROUP4(base + 0x2, W, "sbc" r, op_sbc), GROUP4(base + 0x4, W, "and" r, op_and),             \
+  GROUP4(base + 0x5, W, "bit" r, op_bit), GROUP4(base + 0x6, W, "lda" r, op_lda),             \
+  GROUP4(base + 0x8, W, "eor" r, op_eor), GROUP4(base + 0x9, W, "adc" r, op_adc),             \
+  GROUP4(base + 0xA, W, "ora" r, op_ora), GROUP4(base + 0xB, W, "add" r, op_add),             \
+  ILLEGAL(base + 0x7), ROW(base + 0x17, 1, (op_sta<W, ea_dir>), 3, "sta" r),                  \
+  ROW(base + 0x27, 1, (op_sta<W, ea_idx>), 4, "sta" r), ROW(base + 0x37, 2, (op_sta<W, ea_ext>), 4, "sta" r)
+// An operation on A ($4x) and on B ($5x).
+#define ACC2(op, f, name) ROW(op, 0, op_a<f>, 1, name "a"), ROW(op + 0x10, 0, op_b<f>, 1, name "b")
+// A memory operation indexed ($6x) and extended ($7x); AIM, OIM and EIM indexed and direct.
+#define MEM2(op, f, name, c_idx, c_ext) \
+  ROW(op, 1, (op_mem<f, ea_idx>), c_idx, name), ROW(op + 0x10, 2, (op_mem<f, ea_ext>), c_ext, name)
+#define IMM2(op, l, name, c_idx, c_dir) \
+  ROW(op, 2, (op_imm_mem<l, ea_idx>), c_idx, name), ROW(op + 0x10, 2, (op_imm_mem<l, ea_dir>), c_dir, name)
+// A 16-bit operation: immediate, direct, indexed, extended.
+#define WORD4(base, h, imm, name)                             \
+  ROW(base, 2, h<imm>, 3, name),                              \
+  ROW(base + 0x10, 1, h<ea_dir>, 4, name),                    \
+  ROW(base + 0x20, 1, h<ea_idx>, 5, name),                    \
+  ROW(base + 0x30, 2, h<ea_ext>, 5, name)
+// A 16-bit store: direct, indexed, extended; no immediate form.
+#define STORE3(base, h, name)                                                               \
+  ILLEGAL(base), ROW(base + 0x10, 1, h<ea_dir>, 4, name), ROW(base + 0x20, 1, h<ea_idx>, 5, name), \
+  ROW(base + 0x30, 2, h<ea_ext>, 5, name)
 
 namespace {
 // Rows listed out of order and sorted into the table below.
@@ -374,62 +395,26 @@ constexpr HD6301_OPCODE rows[] = {
     ROW(0x38, 0, op_pulx, 4, "pulx"), ROW(0x39, 0, op_rts, 5, "rts"), ROW(0x3A, 0, op_abx, 1, "abx"),
     ROW(0x3B, 0, op_rti, 10, "rti"), ROW(0x3C, 0, op_pshx, 5, "pshx"), ROW(0x3D, 0, op_mul, 7, "mul"),
     ROW(0x3E, 0, op_wai, 9, "wai"), ROW(0x3F, 0, op_swi, 12, "swi"),
-    ROW(0x40, 0, op_a<f_neg>, 1, "nega"), ILLEGAL(0x41), ILLEGAL(0x42), ROW(0x43, 0, op_a<f_com>, 1, "coma"),
-    ROW(0x44, 0, op_a<f_lsr>, 1, "lsra"), ILLEGAL(0x45), ROW(0x46, 0, op_a<f_ror>, 1, "rora"),
-    ROW(0x47, 0, op_a<f_asr>, 1, "asra"), ROW(0x48, 0, op_a<f_asl>, 1, "asla"),
-    ROW(0x49, 0, op_a<f_rol>, 1, "rola"), ROW(0x4A, 0, op_a<f_dec>, 1, "deca"), ILLEGAL(0x4B),
-    ROW(0x4C, 0, op_a<f_inc>, 1, "inca"), ROW(0x4D, 0, op_a<f_tst>, 1, "tsta"), ILLEGAL(0x4E),
-    ROW(0x4F, 0, op_a<f_clr>, 1, "clra"),
-    ROW(0x50, 0, op_b<f_neg>, 1, "negb"), ILLEGAL(0x51), ILLEGAL(0x52), ROW(0x53, 0, op_b<f_com>, 1, "comb"),
-    ROW(0x54, 0, op_b<f_lsr>, 1, "lsrb"), ILLEGAL(0x55), ROW(0x56, 0, op_b<f_ror>, 1, "rorb"),
-    ROW(0x57, 0, op_b<f_asr>, 1, "asrb"), ROW(0x58, 0, op_b<f_asl>, 1, "aslb"),
-    ROW(0x59, 0, op_b<f_rol>, 1, "rolb"), ROW(0x5A, 0, op_b<f_dec>, 1, "decb"), ILLEGAL(0x5B),
-    ROW(0x5C, 0, op_b<f_inc>, 1, "incb"), ROW(0x5D, 0, op_b<f_tst>, 1, "tstb"), ILLEGAL(0x5E),
-    ROW(0x5F, 0, op_b<f_clr>, 1, "clrb"),
-    ROW(0x60, 1, (op_mem<f_neg, ea_idx>), 6, "neg"), ROW(0x61, 2, (op_imm_mem<l_and, ea_idx>), 7, "aim"),
-    ROW(0x62, 2, (op_imm_mem<l_or, ea_idx>), 7, "oim"), ROW(0x63, 1, (op_mem<f_com, ea_idx>), 6, "com"),
-    ROW(0x64, 1, (op_mem<f_lsr, ea_idx>), 6, "lsr"), ROW(0x65, 2, (op_imm_mem<l_eor, ea_idx>), 7, "eim"),
-    ROW(0x66, 1, (op_mem<f_ror, ea_idx>), 6, "ror"), ROW(0x67, 1, (op_mem<f_asr, ea_idx>), 6, "asr"),
-    ROW(0x68, 1, (op_mem<f_asl, ea_idx>), 6, "asl"), ROW(0x69, 1, (op_mem<f_rol, ea_idx>), 6, "rol"),
-    ROW(0x6A, 1, (op_mem<f_dec, ea_idx>), 6, "dec"), ROW(0x6B, 2, op_tim<ea_idx>, 5, "tim"),
-    ROW(0x6C, 1, (op_mem<f_inc, ea_idx>), 6, "inc"), ROW(0x6D, 1, op_tst_mem<ea_idx>, 4, "tst"),
-    ROW(0x6E, 1, op_jmp<ea_idx>, 3, "jmp"), ROW(0x6F, 1, (op_mem<f_clr, ea_idx>), 5, "clr"),
-    ROW(0x70, 2, (op_mem<f_neg, ea_ext>), 6, "neg"), ROW(0x71, 2, (op_imm_mem<l_and, ea_dir>), 6, "aim"),
-    ROW(0x72, 2, (op_imm_mem<l_or, ea_dir>), 6, "oim"), ROW(0x73, 2, (op_mem<f_com, ea_ext>), 6, "com"),
-    ROW(0x74, 2, (op_mem<f_lsr, ea_ext>), 6, "lsr"), ROW(0x75, 2, (op_imm_mem<l_eor, ea_dir>), 6, "eim"),
-    ROW(0x76, 2, (op_mem<f_ror, ea_ext>), 6, "ror"), ROW(0x77, 2, (op_mem<f_asr, ea_ext>), 6, "asr"),
-    ROW(0x78, 2, (op_mem<f_asl, ea_ext>), 6, "asl"), ROW(0x79, 2, (op_mem<f_rol, ea_ext>), 6, "rol"),
-    ROW(0x7A, 2, (op_mem<f_dec, ea_ext>), 6, "dec"), ROW(0x7B, 2, op_tim<ea_dir>, 4, "tim"),
-    ROW(0x7C, 2, (op_mem<f_inc, ea_ext>), 6, "inc"), ROW(0x7D, 2, op_tst_mem<ea_ext>, 6, "tst"),
-    ROW(0x7E, 2, op_jmp<ea_ext>, 3, "jmp"), ROW(0x7F, 2, (op_mem<f_clr, ea_ext>), 5, "clr"),
-    GROUP4(0x80, 0, "suba", op_sub, 2, 3, 4, 4), GROUP4(0x81, 0, "cmpa", op_cmp, 2, 3, 4, 4),
-    GROUP4(0x82, 0, "sbca", op_sbc, 2, 3, 4, 4), WORD4(0x83, op_subd, ea_imm16, "subd", 3, 4, 5, 5),
-    GROUP4(0x84, 0, "anda", op_and, 2, 3, 4, 4), GROUP4(0x85, 0, "bita", op_bit, 2, 3, 4, 4),
-    GROUP4(0x86, 0, "ldaa", op_lda, 2, 3, 4, 4), ILLEGAL(0x87),
-    ROW(0x97, 1, (op_sta<0, ea_dir>), 3, "staa"), ROW(0xA7, 1, (op_sta<0, ea_idx>), 4, "staa"),
-    ROW(0xB7, 2, (op_sta<0, ea_ext>), 4, "staa"),
-    GROUP4(0x88, 0, "eora", op_eor, 2, 3, 4, 4), GROUP4(0x89, 0, "adca", op_adc, 2, 3, 4, 4),
-    GROUP4(0x8A, 0, "oraa", op_ora, 2, 3, 4, 4), GROUP4(0x8B, 0, "adda", op_add, 2, 3, 4, 4),
-    WORD4(0x8C, op_cpx, ea_imm16, "cpx", 3, 4, 5, 5),
+    ACC2(0x40, f_neg, "neg"), ILLEGAL(0x41), ILLEGAL(0x42), ACC2(0x43, f_com, "com"), ACC2(0x44, f_lsr, "lsr"),
+    ILLEGAL(0x45), ACC2(0x46, f_ror, "ror"), ACC2(0x47, f_asr, "asr"), ACC2(0x48, f_asl, "asl"),
+    ACC2(0x49, f_rol, "rol"), ACC2(0x4A, f_dec, "dec"), ILLEGAL(0x4B), ACC2(0x4C, f_inc, "inc"),
+    ACC2(0x4D, f_tst, "tst"), ILLEGAL(0x4E), ACC2(0x4F, f_clr, "clr"),
+    ILLEGAL(0x51), ILLEGAL(0x52), ILLEGAL(0x55), ILLEGAL(0x5B), ILLEGAL(0x5E),
+    MEM2(0x60, f_neg, "neg", 6, 6), IMM2(0x61, l_and, "aim", 7, 6), IMM2(0x62, l_or, "oim", 7, 6),
+    MEM2(0x63, f_com, "com", 6, 6), MEM2(0x64, f_lsr, "lsr", 6, 6), IMM2(0x65, l_eor, "eim", 7, 6),
+    MEM2(0x66, f_ror, "ror", 6, 6), MEM2(0x67, f_asr, "asr", 6, 6), MEM2(0x68, f_asl, "asl", 6, 6),
+    MEM2(0x69, f_rol, "rol", 6, 6), MEM2(0x6A, f_dec, "dec", 6, 6), MEM2(0x6C, f_inc, "inc", 6, 6),
+    MEM2(0x6F, f_clr, "clr", 5, 5),
+    ROW(0x6B, 2, op_tim<ea_idx>, 5, "tim"), ROW(0x7B, 2, op_tim<ea_dir>, 4, "tim"),
+    ROW(0x6D, 1, op_tst_mem<ea_idx>, 4, "tst"), ROW(0x7D, 2, op_tst_mem<ea_ext>, 6, "tst"),
+    ROW(0x6E, 1, op_jmp<ea_idx>, 3, "jmp"), ROW(0x7E, 2, op_jmp<ea_ext>, 3, "jmp"),
+    BYTE_OPS(0, 0x80, "a"), BYTE_OPS(1, 0xC0, "b"),
+    WORD4(0x83, op_subd, ea_imm16, "subd"), WORD4(0xC3, op_addd, ea_imm16, "addd"),
+    WORD4(0x8C, op_cpx, ea_imm16, "cpx"), WORD4(0xCC, op_ldd, ea_imm16, "ldd"),
+    WORD4(0x8E, op_lds, ea_imm16, "lds"), WORD4(0xCE, op_ldx, ea_imm16, "ldx"),
+    STORE3(0x8F, op_sts, "sts"), STORE3(0xCD, op_std, "std"), STORE3(0xCF, op_stx, "stx"),
     ROW(0x8D, 1, op_bsr, 5, "bsr"), ROW(0x9D, 1, op_jsr<ea_dir>, 5, "jsr"),
     ROW(0xAD, 1, op_jsr<ea_idx>, 5, "jsr"), ROW(0xBD, 2, op_jsr<ea_ext>, 6, "jsr"),
-    WORD4(0x8E, op_lds, ea_imm16, "lds", 3, 4, 5, 5), ILLEGAL(0x8F),
-    ROW(0x9F, 1, op_sts<ea_dir>, 4, "sts"), ROW(0xAF, 1, op_sts<ea_idx>, 5, "sts"),
-    ROW(0xBF, 2, op_sts<ea_ext>, 5, "sts"),
-    GROUP4(0xC0, 1, "subb", op_sub, 2, 3, 4, 4), GROUP4(0xC1, 1, "cmpb", op_cmp, 2, 3, 4, 4),
-    GROUP4(0xC2, 1, "sbcb", op_sbc, 2, 3, 4, 4), WORD4(0xC3, op_addd, ea_imm16, "addd", 3, 4, 5, 5),
-    GROUP4(0xC4, 1, "andb", op_and, 2, 3, 4, 4), GROUP4(0xC5, 1, "bitb", op_bit, 2, 3, 4, 4),
-    GROUP4(0xC6, 1, "ldab", op_lda, 2, 3, 4, 4), ILLEGAL(0xC7),
-    ROW(0xD7, 1, (op_sta<1, ea_dir>), 3, "stab"), ROW(0xE7, 1, (op_sta<1, ea_idx>), 4, "stab"),
-    ROW(0xF7, 2, (op_sta<1, ea_ext>), 4, "stab"),
-    GROUP4(0xC8, 1, "eorb", op_eor, 2, 3, 4, 4), GROUP4(0xC9, 1, "adcb", op_adc, 2, 3, 4, 4),
-    GROUP4(0xCA, 1, "orab", op_ora, 2, 3, 4, 4), GROUP4(0xCB, 1, "addb", op_add, 2, 3, 4, 4),
-    WORD4(0xCC, op_ldd, ea_imm16, "ldd", 3, 4, 5, 5), ILLEGAL(0xCD),
-    ROW(0xDD, 1, op_std<ea_dir>, 4, "std"), ROW(0xED, 1, op_std<ea_idx>, 5, "std"),
-    ROW(0xFD, 2, op_std<ea_ext>, 5, "std"),
-    WORD4(0xCE, op_ldx, ea_imm16, "ldx", 3, 4, 5, 5), ILLEGAL(0xCF),
-    ROW(0xDF, 1, op_stx<ea_dir>, 4, "stx"), ROW(0xEF, 1, op_stx<ea_idx>, 5, "stx"),
-    ROW(0xFF, 2, op_stx<ea_ext>, 5, "stx"),
 };
 
 struct Table {

@@ -5,6 +5,7 @@
 #include "input/ikbd.h"
 #include "input/joystick.h"
 #include "support/byteorder.h"
+#include "support/paths.h"
 #include "support/replace_file.h"
 #include "video/shifter.h"
 
@@ -65,33 +66,20 @@ bool read_le32(FILE *f, int32_t &v) {
   return true;
 }
 
-void write_le32(FILE *f, int32_t v) {
-  uint8_t b[4];
-  put_le32(b, uint32_t(v));
-  fwrite(b, 1, 4, f);
-}
-
-long file_size(FILE *f) {
-  long at = ftell(f);
-  fseek(f, 0, SEEK_END);
-  long size = ftell(f);
-  fseek(f, at, SEEK_SET);
-  return size;
-}
 
 void options_on_file(int write, MACROFILEOPTIONS &o, FILE *f) {
-  if (write && file_size(f) == 0) {
+  if (write && GetFileLength(f) == 0) {
     fseek(f, 0, SEEK_SET);
-    for (int32_t v : {MACRO_FILE_VERSION, 0, 0, 0}) write_le32(f, v);
+    for (int32_t v : {MACRO_FILE_VERSION, 0, 0, 0}) SaveInt(v, f);
   }
   fseek(f, 0, SEEK_SET);
   int32_t version = 0;
   if (!read_le32(f, version) || version <= 1) return;
   fseek(f, 16, SEEK_SET);
   if (write) {
-    write_le32(f, o.first_option);
-    write_le32(f, o.max_mouse_speed);
-    write_le32(f, o.event_delay);
+    SaveInt(o.first_option, f);
+    SaveInt(o.max_mouse_speed, f);
+    SaveInt(o.event_delay, f);
     fflush(f);
     return;
   }
@@ -276,7 +264,7 @@ bool macro_play_start() {
   macro_file_options(0, nullptr, &o, f);
   macro_play_max_mouse_speed = max_mouse_speed(o);
   // Only the records that are in the file are read, whatever its count says.
-  long size = file_size(f);
+  long size = GetFileLength(f);
   long present = size > header_size ? (size - header_size) / record_size : 0;
   if (count < 0) count = 0;
   if (count > present) count = int32_t(present);

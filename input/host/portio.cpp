@@ -170,10 +170,13 @@ void TPortIO::output_thread() {
   OutFinished = true;
 }
 
+// The byte goes into the ring under the port's mutex: added outside it, the output
+// thread could send it and go idle before the check below, which would then start
+// the thread on the byte a second time.
 bool TPortIO::OutputByte(uint8_t b) {
   if (fd == -1 || !OutBuf.IsCreated()) return false;
-  bool kept = OutBuf.AddByte(b);
   std::lock_guard<std::mutex> guard(OutMutex);
+  bool kept = OutBuf.AddByte(b);
   if (!outputting) {
     OutBuf.NextByte();
     outputting = true;

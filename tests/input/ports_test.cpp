@@ -77,6 +77,9 @@ double cpu_seconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The receiver status, which a device thread also sets.
+uint8_t rsr() { return __atomic_load_n(&mfp_reg[MFPR_RSR], __ATOMIC_SEQ_CST); }
+
 // ---------------------------------------------------------------- rings
 
 TEST(CircularBufferTest, FullRingDropsTheOldestByte) {
@@ -294,7 +297,6 @@ protected:
     runstate = RUNSTATE_RUNNING;
     PortsRunStart();
   }
-  static uint8_t rsr() { return mfp_reg[MFPR_RSR]; }
   static bool pending(int ch) { return mfp_reg[mfp_bank_reg(MFPR_IPRA, ch)] & mfp_channel_bit(ch); }
   // 9600 baud: timer D prescaler 4, data 2, divide by 16, 8 data bits, one stop bit.
   static void serial_9600() {
@@ -331,8 +333,8 @@ TEST_F(PortsTest, SerialPortOnAPseudoTerminal) {
   // A byte from the far end: the character-in-progress bit at once, the byte a word later.
   uint8_t b = 0x5A;
   ASSERT_EQ(write(pty.master, &b, 1), 1);
-  ASSERT_TRUE(eventually([] { return (mfp_reg[MFPR_RSR] & MFP_RSR_CHAR_IN_PROGRESS) != 0; }));
-  EXPECT_GT(lines_until([] { return (mfp_reg[MFPR_RSR] & MFP_RSR_BUFFER_FULL) != 0; }), 0);
+  ASSERT_TRUE(eventually([] { return (rsr() & MFP_RSR_CHAR_IN_PROGRESS) != 0; }));
+  EXPECT_GT(lines_until([] { return (rsr() & MFP_RSR_BUFFER_FULL) != 0; }), 0);
   EXPECT_TRUE(pending(MFP_INT_RECEIVE_FULL));
   EXPECT_EQ(mfp_read_reg(MFPR_UDR), 0x5A);
 
@@ -377,7 +379,7 @@ TEST_F(PortsTest, SerialLoopbackReturnsEachByteAWordLater) {
   serial_9600();
   mfp_write_reg(MFPR_UDR, 0x33);
   EXPECT_TRUE(rsr() & MFP_RSR_CHAR_IN_PROGRESS);
-  EXPECT_EQ(lines_until([] { return (mfp_reg[MFPR_RSR] & MFP_RSR_BUFFER_FULL) != 0; }), rs232_hbls_per_word + 1);
+  EXPECT_EQ(lines_until([] { return (rsr() & MFP_RSR_BUFFER_FULL) != 0; }), rs232_hbls_per_word + 1);
   EXPECT_TRUE(pending(MFP_INT_RECEIVE_FULL));
   EXPECT_TRUE(pending(MFP_INT_TRANSMIT_EMPTY));
   // A second byte before the first is read: an overrun, reported on the read.

@@ -5,6 +5,24 @@
 | pending MFP channel-6 bit and the byte, the three printer bytes, per serial byte
 | the pending receive-full and transmit-empty bits and the byte; 0xFF at 0x7FF when done.
 
+| Sends the three bytes at data through a transmitter, waiting for room, and waits for
+| each to come back: per byte the pending bits mask of the MFP register ipr, then the byte.
+        .macro  echo3 data, txstat, txbit, txdata, rxstat, rxbit, rxdata, ipr, mask
+        lea     \data(%pc), %a0
+        moveq   #2, %d1
+1:      btst    #\txbit, \txstat
+        beq.s   1b
+        move.b  (%a0)+, \txdata
+2:      btst    #\rxbit, \rxstat
+        beq.s   2b
+        move.b  \ipr, %d0
+        and.b   #\mask, %d0
+        move.b  %d0, (%a5)+
+        move.b  #0, \ipr
+        move.b  \rxdata, (%a5)+
+        dbra    %d1, 1b
+        .endm
+
         .text
 start:  move.w  #0x2700, %sr
         lea     0x700, %a5
@@ -12,19 +30,7 @@ start:  move.w  #0x2700, %sr
         move.b  #0x40, 0xfffa09
         move.b  #0x03, 0xfffc04
         move.b  #0x95, 0xfffc04
-        lea     midi(%pc), %a0
-        moveq   #2, %d1
-mloop:  btst    #1, 0xfffc04            | transmit register empty
-        beq.s   mloop
-        move.b  (%a0)+, 0xfffc06
-mwait:  btst    #0, 0xfffc04            | the byte came back
-        beq.s   mwait
-        move.b  0xfffa0d, %d0
-        and.b   #0x40, %d0
-        move.b  %d0, (%a5)+
-        move.b  #0, 0xfffa0d            | pending bits cleared
-        move.b  0xfffc06, (%a5)+
-        dbra    %d1, mloop
+        echo3   midi, 0xfffc04, 1, 0xfffc06, 0xfffc04, 0, 0xfffc06, 0xfffa0d, 0x40
 
 | Printer: ports A and B outputs, each byte on port B with a strobe pulse.
         lea     0xff8800, %a1
@@ -58,19 +64,7 @@ pread:  move.b  #15, (%a1)
         move.b  #0x01, 0xfffa1d
         move.b  #0x01, 0xfffa2b
         move.b  #0x01, 0xfffa2d
-        lea     serial(%pc), %a0
-        moveq   #2, %d1
-sloop:  btst    #7, 0xfffa2d            | transmit buffer empty
-        beq.s   sloop
-        move.b  (%a0)+, 0xfffa2f
-swait:  btst    #7, 0xfffa2b            | receive buffer full
-        beq.s   swait
-        move.b  0xfffa0b, %d0
-        and.b   #0x14, %d0
-        move.b  %d0, (%a5)+
-        move.b  #0, 0xfffa0b
-        move.b  0xfffa2f, (%a5)+
-        dbra    %d1, sloop
+        echo3   serial, 0xfffa2d, 7, 0xfffa2f, 0xfffa2b, 7, 0xfffa2f, 0xfffa0b, 0x14
 
         move.b  #0xff, 0x7ff
 idle:   bra.s   idle
