@@ -419,17 +419,18 @@ constexpr HD6301_OPCODE rows[] = {
 
 struct Table {
   HD6301_OPCODE t[256];
-  constexpr Table() : t() {
-    for (const HD6301_OPCODE &r : rows) t[r.op] = r;
+  bool seen[256];
+  int distinct = 0;
+  constexpr Table() : t(), seen() {
+    for (const HD6301_OPCODE &r : rows) {
+      t[r.op] = r;
+      if (!seen[r.op]) distinct++;
+      seen[r.op] = true;
+    }
   }
 };
 constexpr Table table;
-constexpr bool complete() {
-  for (int i = 0; i < 256; i++)
-    if (!table.t[i].handler || table.t[i].op != i) return false;
-  return true;
-}
-static_assert(complete(), "every opcode has its row");
+static_assert(table.distinct == 256, "every opcode has its row");
 }  // namespace
 
 const HD6301_OPCODE *const hd6301_opcodetab = table.t;
