@@ -252,7 +252,8 @@ protected:
       int c = hbl_count.load();
       hbl_count = c + 1;
       if (agenda_length && hbl_count.load() - agenda_next_time >= 0) agenda_process();
-      EXPECT_NE(hd6301_run_cycles(512 / 8), -1);
+      // As the scan-line event does: a crash hands the keyboard over to the direct form.
+      if (!HD6301.crashed && hd6301_run_cycles(512 / 8) == -1) HD6301.crashed = 1;
       if (acia[ACIA_IKBD].SR & 0x01) got.push_back(acia_io_read(0xFFFC02));
     }
     return got;
@@ -275,7 +276,30 @@ TEST_F(KeyscanRom, ResetCommandFromTheStIsAnswered) {
   acia_io_write(0xFFFC02, 0x80);
   lines(40);
   acia_io_write(0xFFFC02, 0x01);
-  EXPECT_EQ(lines(100), Bytes{0xF0});
+  EXPECT_EQ(lines(100), Bytes{0xF0});  // our ROM's answer
+  EXPECT_EQ(HD6301.crashed, 0);
+}
+
+// A program that jumps below its RAM crashes the processor; from then on the bytes from
+// the ST go to the directly emulated keyboard processor's command parser, until the
+// next reset.
+TEST_F(KeyscanRom, CrashedProcessorLeavesTheBytesToTheDirectForm) {
+  lines(10);
+  const uint8_t jump_low[3] = {0x7E, 0x00, 0x50};  // jmp $0050, from RAM
+  memcpy(hd6301_mem + 0xC0, jump_low, 3);
+  hd6301_regs.pc = 0x00C0;
+  lines(1);
+  EXPECT_EQ(HD6301.crashed, 1);
+  ASSERT_NE(ikbd.mouse_mode, IKBD_MOUSE_MODE_OFF);
+  acia_io_write(0xFFFC02, 0x12);  // mouse off
+  lines(40);
+  EXPECT_EQ(ikbd.mouse_mode, IKBD_MOUSE_MODE_OFF);
+  EXPECT_EQ(hd6301_rxinterrupts, 0);  // the simulator got nothing
+  ikbd_reset(true);
+  HD6301.ResetChip(1);
+  EXPECT_EQ(HD6301.crashed, 0);
+  ST_Key_Down[0x1E] = 1;
+  EXPECT_EQ(lines(100), Bytes{0x1E});
 }
 
 }  // namespace
