@@ -17,17 +17,11 @@
 #include "toolkit/alert.h"
 #include "toolkit/button.h"
 #include "toolkit/qvk.h"
-#include "video/display.h"
+#include "video/host/display_x.h"
 #include "video/palette.h"
 
-Display *XD = nullptr;
-uint8_t RunWhenStop = 0;
-uint8_t bAppMinimized = 0;
-bool bAppActive = false, bAppMaximized = false;
-int fast_forward = 0, slow_motion = 0;
-bool FSDoVsync = false;
+bool bAppMaximized = false;
 
-unsigned long WhiteCol = 0, BlackCol = 0, BkCol = 0, BorderLightCol = 0, BorderDarkCol = 0;
 IconGroup Ico16, Ico32, Ico64, IcoTOSFlags;
 int Wid = 0, Height = 0;
 XErrorRecord XError;
@@ -284,7 +278,7 @@ int PeekEvent() {
 }
 
 void GetCursorPos(POINT *p) {
-  Window w = FullScreen && Disp.XVM_FullWin ? Disp.XVM_FullWin : VemrWin;
+  Window w = FullScreen && DispX.XVM_FullWin ? DispX.XVM_FullWin : VemrWin;
   Window root, child;
   int rx, ry, wx, wy;
   unsigned int mask;
@@ -298,7 +292,7 @@ void GetCursorPos(POINT *p) {
 }
 
 void SetCursorPos(int x, int y) {
-  Window w = FullScreen && Disp.XVM_FullWin ? Disp.XVM_FullWin : VemrWin;
+  Window w = FullScreen && DispX.XVM_FullWin ? DispX.XVM_FullWin : VemrWin;
   if (XD && w) XWarpPointer(XD, None, w, 0, 0, 0, 0, x, y);
 }
 
@@ -313,7 +307,8 @@ int hyperlink_np(qvk_button *b, int mess, int *) {
   else if (strncasecmp(link, "mailto:", 7) == 0) which = 2;
   if (which < 0) return 0;
   EasyStr address = which == 2 ? EasyStr((char *)link + 7) : link;
-  shell_execute(Comlines[which], EasyStr("[URL]\n") + address + "\n[ADDRESS]\n" + address, XD);
+  shell_execute(Comlines[which], EasyStr("[URL]\n") + address + "\n[ADDRESS]\n" + address,
+                XD ? ConnectionNumber(XD) : -1);
   return 0;
 }
 

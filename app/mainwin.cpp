@@ -9,7 +9,7 @@
 
 #include "app/xgui.h"
 #include "app/shell.h"
-#include "app/shortcuts.h"
+#include "machine/shell_services.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "input/joystick.h"
@@ -32,22 +32,15 @@
 #include "toolkit/hints.h"
 #include "toolkit/popup.h"
 #include "toolkit/qvk.h"
-#include "video/display.h"
+#include "video/host/display_x.h"
 #include "video/draw.h"
 #include "video/palette.h"
 
-unsigned long VemrWin = 0;
-_XGC* DispGC = nullptr;
 Pixmap VemrWinIconPixmap = 0, VemrWinIconMaskPixmap = 0;
-unsigned long EmptyCursor = 0;
 Atom RunVemraAtom = 0, LoadSnapShotAtom = 0;
 bool RunMessagePosted = false;
-int vemr_mousemode = 0;
-int window_mouse_centre_x = 164, window_mouse_centre_y = 124;
-int no_set_cursor_pos = 0;
 bool fast_forward_stuck_down = false;
 int ff_doubleclick_time = 0;
-uint8_t flashlight_flag = 0;
 bool BootRunWhenFocused = false;
 
 bool StartEmuOnClick = false, PauseWhenInactive = false, HighPriority = false, ShowTips = true;
@@ -266,8 +259,8 @@ void MainWinRelease() {
 
 int VemrWinProc(void*, unsigned long, XEvent* ev) {
   if (!ev || !XD) return 0;
-  if (Disp.SHMCompletion && ev->type == Disp.SHMCompletion) {
-    Disp.asyncblitinprogress = false;
+  if (DispX.SHMCompletion && ev->type == DispX.SHMCompletion) {
+    DispX.asyncblitinprogress = false;
     return 0;
   }
   switch (ev->type) {

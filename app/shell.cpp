@@ -11,13 +11,13 @@
 
 #include "app/cmdline.h"
 #include "app/mainwin.h"
-#include "app/shortcuts.h"
+#include "machine/shell_services.h"
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
 #include "dialogs/diskman.h"
 #include "app/intro.h"
 #include "input/dirid.h"
-#include "input/joydevice.h"
+#include "input/host/joydevice.h"
 #include "input/macro.h"
 #include "input/ikbd.h"
 #include "input/host/port_devices.h"
@@ -31,7 +31,7 @@
 #include "machine/tos.h"
 #include "settings/optionbox.h"
 #include "settings/settings_chain.h"
-#include "sound/sound_output.h"
+#include "sound/host/rtaudio_output.h"
 #include "storage/gemdos.h"
 #include "support/clock.h"
 #include "support/dirsearch.h"
@@ -48,10 +48,8 @@
 int _argc = 0;
 char** _argv = nullptr;
 EasyStr INIFile;
-char vemr_version_text[32] = "";
 char vemr_window_title[20] = "";
 int MainRetVal = 0;
-bool Quitting = false;
 bool NoINI = false;
 EasyStr BootDisk[2];
 EasyStr BootStateFile;
@@ -349,6 +347,7 @@ void CleanUpVemra() {
   for (TSTPort& port : STPort) port.Close();
   vemrdos_close_all_files();
   Disp.Release();
+  osd_free_logo();
   SoundRelease();
   FreeJoysticks();
   CleanupGUI();

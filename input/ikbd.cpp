@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/folders.h"
+#include "machine/shell_services.h"
 #include "input/hd6301.h"
 #include "input/input_frame.h"
 #include "input/joydevice.h"

@@ -1,7 +1,6 @@
 #include "input/input_frame.h"
 
-#include "app/gui.h"
-#include "app/shortcuts.h"
+#include "machine/shell_services.h"
 #include "input/ikbd.h"
 #include "input/joystick.h"
 #include "input/keytable.h"

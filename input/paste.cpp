@@ -1,6 +1,6 @@
 #include "input/paste.h"
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "cpu/stmemory.h"
 #include "input/ikbd.h"
 #include "input/keytable.h"

@@ -33,7 +33,4 @@ void GetAvailablePressChars(DynamicArray<unsigned long> &chars);  // of the load
 void PasteIntoSTAction(int mode);  // 0 toggle, 1 start, 2 cancel
 void PasteVBL();
 
-// Asks the owner of the X primary selection for its text; false when there is none.
-bool paste_request_selection();
-
 #endif

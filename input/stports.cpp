@@ -3,13 +3,13 @@
 #include <atomic>
 
 #include "input/joystick.h"
-#include "input/port_shell.h"
 #include "input/rs232.h"
 #include "machine/acia.h"
 #include "machine/agenda.h"
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/run.h"
+#include "machine/shell_services.h"
 #include "sound/psg.h"
 #include "support/translate.h"
 
@@ -129,8 +129,8 @@ bool TSTPort::Create(EasyStr &error_text, EasyStr &error_title, bool show_alert)
       }
     }
   }
-  if (show_alert && failed && error_text.NotEmpty()) port_shell_alert(error_text.c_str(), error_title.c_str());
-  port_shell_check_display();
+  if (show_alert && failed && error_text.NotEmpty()) Alert(error_text.c_str(), error_title.c_str(), MB_ICONEXCLAMATION);
+  CheckResetDisplay(false);
   return !failed;
 }
 
@@ -144,7 +144,7 @@ void TSTPort::Close() {
   delete LoopBuf;
   LoopBuf = nullptr;
   if (running() && index() == PARALLEL_PORT) UpdateCentronicsBusyBit();
-  port_shell_check_display();
+  CheckResetDisplay(false);
 }
 
 bool TSTPort::OutputByte(uint8_t b) {

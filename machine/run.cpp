@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/gui.h"
-#include "app/shell.h"
+#include "machine/shell_services.h"
 #include "cpu/exception.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"

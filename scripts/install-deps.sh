@@ -25,6 +25,7 @@ PACKAGES="
   xauth
   binutils-m68k-linux-gnu
   dasm
+  python3
 "
 
 missing=""

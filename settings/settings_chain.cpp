@@ -1,6 +1,5 @@
 #include "settings/settings_chain.h"
 
-#include "app/folders.h"
 #include "app/mainwin.h"
 #include "dialogs/diskman.h"
 #include "input/keytable.h"
@@ -8,8 +7,10 @@
 #include "input/stports.h"
 #include "machine/option.h"
 #include "machine/run.h"
+#include "machine/shell_services.h"
 #include "machine/tos.h"
 #include "settings/options_paths.h"
+#include "video/osd.h"
 
 EasyStr Comlines[5];
 
@@ -51,6 +52,33 @@ void save_ports(ConfigStoreFile *ini) {
   }
 }
 
+// The on-screen display's settings ([Options]); a missing key keeps the current value.
+void load_osd(ConfigStoreFile* ini) {
+  osd_show_disk_light = ini->GetInt("Options", "OSDDiskLight", osd_show_disk_light) != 0;
+  osd_show_plasma = ini->GetInt("Options", "OSDPlasma", osd_show_plasma);
+  osd_show_speed = ini->GetInt("Options", "OSDSpeed", osd_show_speed);
+  osd_show_icons = ini->GetInt("Options", "OSDIcons", osd_show_icons);
+  osd_show_cpu = ini->GetInt("Options", "OSDCPU", osd_show_cpu);
+  osd_show_scrollers = ini->GetInt("Options", "OSDScroller", osd_show_scrollers) != 0;
+  osd_disable = ini->GetInt("Options", "OSDDisable", osd_disable) != 0;
+  osd_old_pos = ini->GetInt("Options", "OSDOldPos", osd_old_pos) != 0;
+  KVLOption.OsdDriveInfo = ini->GetInt("Options", "OsdDriveInfo", KVLOption.OsdDriveInfo) != 0;
+  KVLOption.OsdImageName = ini->GetInt("Options", "OsdImageName", KVLOption.OsdImageName) != 0;
+}
+
+void save_osd(ConfigStoreFile* ini) {
+  ini->SetInt("Options", "OSDDiskLight", osd_show_disk_light);
+  ini->SetInt("Options", "OSDPlasma", osd_show_plasma);
+  ini->SetInt("Options", "OSDSpeed", osd_show_speed);
+  ini->SetInt("Options", "OSDIcons", osd_show_icons);
+  ini->SetInt("Options", "OSDCPU", osd_show_cpu);
+  ini->SetInt("Options", "OSDScroller", osd_show_scrollers);
+  ini->SetInt("Options", "OSDDisable", osd_disable);
+  ini->SetInt("Options", "OSDOldPos", osd_old_pos);
+  ini->SetInt("Options", "OsdDriveInfo", KVLOption.OsdDriveInfo);
+  ini->SetInt("Options", "OsdImageName", KVLOption.OsdImageName);
+}
+
 // The open settings file, or the file at the path opened into own.
 ConfigStoreFile* settings_file(ConfigStoreFile* file, const char* path, ConfigStoreFile& own) {
   if (file) return file;
@@ -73,6 +101,7 @@ void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStore
   // The simulated keyboard processor needs its ROM image.
   KVLOption.HD6301Emu = ini->GetInt("Options", "HD6301Emu", KVLOption.HD6301Emu) != 0 && KVLConfig.Hd6301RomLoaded;
   load_ports(ini);
+  load_osd(ini);
   InitKeyTable();
   SwitchSTType(KVLOption.STType);
   prepare_cpu_boosted_event_plans();
@@ -92,4 +121,5 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ini->SetInt("Options", "CaptureMouse", KVLOption.CaptureMouse);
   ini->SetInt("Options", "HD6301Emu", KVLOption.HD6301Emu);
   save_ports(ini);
+  save_osd(ini);
 }

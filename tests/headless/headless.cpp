@@ -14,9 +14,8 @@
 #include "machine/option.h"
 #include "machine/reset.h"
 #include "machine/run.h"
+#include "machine/shell_services.h"
 #include "machine/tos.h"
-#include "dialogs/diskman.h"
-#include "app/folders.h"
 #include "input/ikbd.h"
 #include "input/input_frame.h"
 #include "input/keytable.h"
@@ -27,6 +26,7 @@
 #include "machine/mfp.h"
 #include "video/display.h"
 #include "video/draw.h"
+#include "video/osd.h"
 #include "video/shifter.h"
 
 namespace {
@@ -99,6 +99,10 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       o.borders = 1;
       o.draw = true;
       continue;
+    } else if (arg == "--osd") {
+      o.osd = true;
+      o.draw = true;
+      continue;
     } else if (arg == "--screenshot" && value) {
       o.screenshot = value;
       o.draw = true;
@@ -160,7 +164,9 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     mfp_gpip_no_interrupt |= 0x80;
   }
   bad_drawing = 1;
-  if (o.draw || !o.screenshot.empty()) {
+  // The pictures are the ST's own unless the on-screen display is asked for.
+  osd_disable = o.osd ? 0 : 1;
+  if (o.draw || o.osd || !o.screenshot.empty()) {
     // No display is open: the back-end gives an image in memory.
     Disp.SetMethods(DISP_METHOD_X, 0);
     if (!Disp.Init()) return error = "no host image for the picture", false;
@@ -190,7 +196,7 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   for (int d = 0; d < 2; d++) {
     if (o.disk[d].empty()) continue;
     const char *name = GetFileNameFromPath(o.disk[d].c_str());
-    if (!DiskMan.InsertDisk(d, name, o.disk[d].c_str()))
+    if (!GUIDiskInsert(d, name, o.disk[d].c_str(), "", true))
       return error = "cannot insert " + o.disk[d] + " into drive " + char('A' + d), false;
   }
   return true;
@@ -200,7 +206,7 @@ bool headless_eject_disks(std::string &error) {
   bool ok = true;
   for (int d = 0; d < 2; d++) {
     std::string path = FloppyDrive[d].GetDisk().c_str();
-    if (!DiskMan.EjectDisk(d)) {
+    if (!GUIDiskEject(d)) {
       error += "the changes to " + path + " could not be written back\n";
       ok = false;
     }

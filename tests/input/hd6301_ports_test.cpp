@@ -7,7 +7,7 @@
 
 #include "../machine/machine_fixture.h"
 #include "../storage/disk_fixtures.h"
-#include "app/folders.h"
+#include "machine/shell_services.h"
 #include "hd6301_fixture.h"
 #include "input/joystick.h"
 #include "machine/agenda.h"
