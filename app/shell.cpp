@@ -20,6 +20,7 @@
 #include "input/host/joydevice.h"
 #include "input/macro.h"
 #include "input/ikbd.h"
+#include "input/host/port_devices.h"
 #include "input/stports.h"
 #include "input/keytable.h"
 #include "machine/mmu.h"
@@ -287,6 +288,7 @@ bool Initialise() {
   init_DirID_to_text();
   ini.SaveTo(INIFile);
   LoadState(&ini);
+  PortsOpenAll();
 
   power_on();
   draw_init_resdependent();
@@ -346,7 +348,7 @@ void CleanUpVemra() {
   if (XD && VemrWin) qvk::kill_timer(VemrWin, QVK_ANY_ID);
   macro_end(3);
   CloseAllDialogs();
-  for (TSTPort& port : STPort) port.Reset();
+  for (TSTPort& port : STPort) port.Close();
   vemrdos_close_all_files();
   Disp.Release();
   osd_free_logo();
@@ -382,6 +384,7 @@ int VemraMain(int argc, char** argv) {
   printf("Vemra will save all its settings to %s\n", (char*)RunDir);
   fflush(stdout);
   HD6301.Init();
+  port_devices_use_host();
 
   XD = XOpenDisplay(nullptr);
   if (!XD) {

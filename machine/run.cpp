@@ -14,6 +14,7 @@
 #include "input/input_frame.h"
 #include "input/joydevice.h"
 #include "input/paste.h"
+#include "input/rs232.h"
 #include "input/stports.h"
 #include "machine/agenda.h"
 #include "machine/blitter.h"
@@ -203,6 +204,7 @@ static int timer_b_de_adjust() { return (mfp_reg[MFPR_AER] & 8) ? Glue.DE_cycles
 void event_scanline() {
   int c = hbl_count.load();
   hbl_count.store(c + 1);
+  ports_take_notices();
   if (c == agenda_next_time && agenda_length) agenda_process();
 
   if (KVLOption.HD6301Emu && !HD6301.crashed) {

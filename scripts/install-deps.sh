@@ -25,6 +25,7 @@ PACKAGES="
   xclip
   xauth
   binutils-m68k-linux-gnu
+  dasm
   python3
 "
 

@@ -5,6 +5,7 @@
 #include "dialogs/diskman.h"
 #include "input/keytable.h"
 #include "input/paste.h"
+#include "input/stports.h"
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/run.h"
@@ -20,6 +21,41 @@ EasyStr Comlines[5];
 
 namespace {
 const int PASTE_SPEED_MIN = 1, PASTE_SPEED_MAX = 11;
+
+const char *const port_file_names[3] = {"/midi.dmp", "/printer.dmp", "/serial.dmp"};
+
+// A port's key in section "MIDI": "Port_", the port number, "_" and the suffix.
+EasyStr port_key(int p, const char *suffix) { return EasyStr("Port_") + p + "_" + suffix; }
+EasyStr slot_key(int p, int slot, const char *suffix) { return port_key(p, (EasyStr("Allow_") + slot + suffix).c_str()); }
+
+void load_ports(ConfigStoreFile *ini) {
+  for (int p = 0; p < 3; p++) {
+    TSTPort &port = STPort[p];
+    port.Type = ini->GetInt("MIDI", port_key(p, "Type"), port.Type);
+    for (int s = 0; s < PORTIO_NUM_TYPES; s++) {
+      port.PortDev[s] = ini->GetStr("MIDI", port_key(p, (EasyStr("Dev_") + s).c_str()), port.PortDev[s]);
+      port.AllowIO[s][0] = ini->GetInt("MIDI", slot_key(p, s, "_Out"), port.AllowIO[s][0]) != 0;
+      port.AllowIO[s][1] = ini->GetInt("MIDI", slot_key(p, s, "_In"), port.AllowIO[s][1]) != 0;
+    }
+    port.InputDev = ini->GetStr("MIDI", port_key(p, "PipeInput"), port.InputDev);
+    EasyStr file = port.File.Empty() ? WriteDir + port_file_names[p] : port.File;
+    port.File = ini->GetStr("MIDI", port_key(p, "File"), file);
+  }
+}
+
+void save_ports(ConfigStoreFile *ini) {
+  for (int p = 0; p < 3; p++) {
+    TSTPort &port = STPort[p];
+    ini->SetInt("MIDI", port_key(p, "Type"), port.Type);
+    for (int s = 0; s < PORTIO_NUM_TYPES; s++) {
+      ini->SetStr("MIDI", port_key(p, (EasyStr("Dev_") + s).c_str()), port.PortDev[s]);
+      ini->SetInt("MIDI", slot_key(p, s, "_Out"), port.AllowIO[s][0]);
+      ini->SetInt("MIDI", slot_key(p, s, "_In"), port.AllowIO[s][1]);
+    }
+    ini->SetStr("MIDI", port_key(p, "PipeInput"), port.InputDev);
+    ini->SetStr("MIDI", port_key(p, "File"), port.File);
+  }
+}
 
 // The on-screen display's settings ([Options]); a missing key keeps the current value.
 void load_osd(ConfigStoreFile* ini) {
@@ -85,6 +121,9 @@ void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStore
   PasteSpeed = ini->GetInt("Main", "PasteSpeed", PasteSpeed);
   if (PasteSpeed < PASTE_SPEED_MIN || PasteSpeed > PASTE_SPEED_MAX) PasteSpeed = 2;
   KVLOption.CaptureMouse = ini->GetInt("Options", "CaptureMouse", KVLOption.CaptureMouse) != 0;
+  // The simulated keyboard processor needs its ROM image.
+  KVLOption.HD6301Emu = ini->GetInt("Options", "HD6301Emu", KVLOption.HD6301Emu) != 0 && KVLConfig.Hd6301RomLoaded;
+  load_ports(ini);
   load_osd(ini);
   slow_motion_speed = ini->GetInt("Options", "SlowMotionSpeed", slow_motion_speed);
   if (first_load) {
@@ -114,6 +153,8 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ini->SetInt("Main", "ShowToolTips", ShowTips);
   ini->SetInt("Main", "PasteSpeed", PasteSpeed);
   ini->SetInt("Options", "CaptureMouse", KVLOption.CaptureMouse);
+  ini->SetInt("Options", "HD6301Emu", KVLOption.HD6301Emu);
+  save_ports(ini);
   save_osd(ini);
   ini->SetInt("Options", "SlowMotionSpeed", slow_motion_speed);
   ini->SetInt("Machine", "Colour_Monitor", mfp_colour_monitor() ? 1 : 0);

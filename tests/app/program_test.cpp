@@ -218,8 +218,9 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndFails) {
   Program p;
   p.start(prog, prog.path, {}, "");
   EXPECT_EQ(p.wait(5000), 1);
+  // The keyboard processor's simulator takes its memory before it looks for its ROM image.
   EXPECT_EQ(p.output(), "\n-- Vemra Engine v1 --\n\nVemra will save all its settings to " + prog.path +
-                            "\n\nFailed to open X display\n");
+                            "\nram 65536 allocated OK\n\nFailed to open X display\n");
   p.drop_output();
 }
 

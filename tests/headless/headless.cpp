@@ -16,6 +16,7 @@
 #include "machine/run.h"
 #include "machine/shell_services.h"
 #include "machine/tos.h"
+#include "input/ikbd.h"
 #include "input/input_frame.h"
 #include "input/keytable.h"
 #include "storage/floppy_image.h"
@@ -122,6 +123,8 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       std::string folder = d.substr(2);
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
       o.drives.push_back({letter - 'A', folder});
+    } else if (arg == "--keyboard-rom-dir" && value) {
+      o.keyboard_rom_dir = value;
     } else if (arg == "--boot" && value) {
       std::string b = value;
       int letter = b.size() == 1 ? toupper((unsigned char)b[0]) : 0;
@@ -181,6 +184,13 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     mount_path[d.first] = d.second.c_str();
   }
   vemrdos_boot_drive = o.boot_drive;
+  KVLOption.HD6301Emu = 0;
+  if (!o.keyboard_rom_dir.empty()) {
+    RunDir = o.keyboard_rom_dir.c_str();
+    HD6301.Init();
+    if (!HD6301.rom_loaded) return error = "no keyboard processor ROM in " + o.keyboard_rom_dir, false;
+    KVLOption.HD6301Emu = 1;
+  }
   power_on();
   cycles_run = 0;
   for (int d = 0; d < 2; d++) {
