@@ -51,6 +51,7 @@ protected:
     HeadlessOptions o;
     o.tos = tos_path();
     o.disk[0] = image;
+    o.write_dir = dir.path;  // where the tests look for temporary files left behind
     std::string error;
     EXPECT_TRUE(headless_start(o, error)) << error;
     std::string mark;
