@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "app/cmdline.h"
 #include "app/mainwin.h"
@@ -32,9 +31,9 @@
 #include "settings/optionbox.h"
 #include "settings/settings_chain.h"
 #include "sound/host/rtaudio_output.h"
+#include "storage/floppy_image.h"
 #include "storage/gemdos.h"
 #include "support/clock.h"
-#include "support/dirsearch.h"
 #include "support/portable.h"
 #include "support/translate.h"
 #include "toolkit/fileselect.h"
@@ -183,20 +182,8 @@ EasyStr TOSLoadErrorText(const char* path) {
   return EasyStr(path) + " " + Translation("is not a valid TOS");
 }
 
-void CleanupTempFiles() {
-  static const char* const kPrefixes[] = {"MSA", "ZIP", "FMT", "CRA"};
-  for (const char* prefix : kPrefixes) {
-    std::vector<EasyStr> found;
-    DirSearch ds;
-    if (ds.Find(WriteDir + "/" + prefix + "*.TMP")) {
-      do {
-        found.push_back(WriteDir + "/" + ds.LongName);
-      } while (ds.Next());
-    }
-    ds.Close();
-    for (EasyStr& path : found) DeleteFile(path);
-  }
-}
+// Only the names the program makes itself go: a user's "MSAGAME.TMP" stays.
+void CleanupTempFiles() { floppy_remove_leftover_temp_files(WriteDir.c_str()); }
 
 bool Initialise() {
   WriteDir = RunDir;

@@ -144,7 +144,8 @@ int32_t fsfirst(uint32_t dta) {
   if (slot < 0) {
     slot = 0;
     for (int k = 1; k < VEMRDOS_SEARCH_SLOTS; k++)
-      if (vemrdos_fsnext_struct[k].start_time - vemrdos_fsnext_struct[slot].start_time < 0) slot = k;
+      if (time_diff(vemrdos_fsnext_struct[k].start_time, vemrdos_fsnext_struct[slot].start_time) < 0)
+        slot = k;
   }
   vemrdos_fsnext_struct_type &s = vemrdos_fsnext_struct[slot];
   s.dta = dta;

@@ -1,10 +1,15 @@
 #include "headless.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "cpu/dispatch.h"
 #include "cpu/registers.h"
@@ -73,14 +78,103 @@ bool parse_number(const char *text, uint32_t &value) {
   return true;
 }
 
+// ---------------------------------------------------------------- the write folder
+
+// Without a write folder given, every run makes a folder of its own for its temporary
+// files, named after its process, and removes it at exit. A run that was killed leaves its
+// folder behind; the next run removes it, once that process is gone.
+const char own_folder_prefix[] = "st-headless-";
+std::string own_write_dir;
+
+std::string temp_root() {
+  const char *t = getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+void remove_folder_and_temp_files(const std::string &folder) {
+  floppy_remove_leftover_temp_files(folder.c_str());
+  rmdir(folder.c_str());  // fails, keeping it, when anything else is in it
+}
+
+void remove_folders_of_ended_runs(const std::string &root) {
+  std::vector<std::string> ended;
+  const size_t n = sizeof own_folder_prefix - 1;
+  if (DIR *d = opendir(root.c_str())) {
+    while (dirent *e = readdir(d)) {
+      const char *name = e->d_name;
+      if (strncmp(name, own_folder_prefix, n) != 0) continue;
+      char *end = nullptr;
+      long pid = strtol(name + n, &end, 10);
+      if (end == name + n || *end != '-' || pid <= 0) continue;
+      std::string path = root + "/" + name;
+      struct stat st;
+      if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+      if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+      ended.push_back(path);
+    }
+    closedir(d);
+  }
+  for (const std::string &path : ended) remove_folder_and_temp_files(path);
+}
+
+void remove_own_write_dir() {
+  if (own_write_dir.empty()) return;
+  remove_folder_and_temp_files(own_write_dir);
+  own_write_dir.clear();
+}
+
+bool set_write_dir(const std::string &given, std::string &error) {
+  if (!given.empty()) {
+    struct stat st;
+    if (stat(given.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return error = "no folder " + given, false;
+    std::string folder = given;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    WriteDir = folder.c_str();
+    floppy_remove_leftover_temp_files(folder.c_str());
+    return true;
+  }
+  if (own_write_dir.empty()) {
+    std::string root = temp_root();
+    remove_folders_of_ended_runs(root);
+    std::string name = root + "/" + own_folder_prefix + std::to_string(getpid()) + "-XXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data()))
+      return error = "cannot make a write folder in " + root + ": " + strerror(errno), false;
+    static bool registered = false;
+    if (!registered) registered = atexit(remove_own_write_dir) == 0;
+    own_write_dir = buf.data();
+  }
+  WriteDir = own_write_dir.c_str();
+  return true;
+}
+
 }  // namespace
+
+const char *headless_usage() {
+  return "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
+         "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--osd] [--screenshot FILE.bmp] "
+         "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off] "
+         "[--keyboard-rom-dir FOLDER] [--write-dir FOLDER] [--clock CYCLES]\n"
+         "  --osd               draw the on-screen display into the picture\n"
+         "  --keyboard-rom-dir FOLDER  simulate the keyboard processor with HD6301V1ST.img from\n"
+         "                      FOLDER\n"
+         "  --write-dir FOLDER  where MSA and zipped disks are unpacked; leftovers of earlier runs\n"
+         "                      in it are removed at start. Default: a fresh folder in $TMPDIR\n"
+         "                      (or /tmp), removed at exit\n"
+         "  --clock CYCLES      the machine's clock at power-on (tests of the clock's wrap)\n"
+         "  --help              this text\n";
+}
 
 bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &error) {
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
     uint32_t n = 0;
-    if (arg == "--tos" && value) {
+    if (arg == "--help") {
+      o.help = true;
+      continue;
+    } else if (arg == "--tos" && value) {
       o.tos = value;
     } else if (arg == "--model" && value) {
       std::string m = value;
@@ -92,6 +186,10 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       o.mem_kb = int(n);
     } else if (arg == "--frames" && value && parse_number(value, n)) {
       o.frames = int(n);
+    } else if (arg == "--clock" && value && parse_number(value, n)) {
+      o.clock = int32_t(n);
+    } else if (arg == "--write-dir" && value) {
+      o.write_dir = value;
     } else if (arg == "--mono") {
       o.mono = true;
       continue;
@@ -136,7 +234,7 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
     }
     i++;
   }
-  if (o.tos.empty()) return error = "no TOS image (--tos FILE)", false;
+  if (o.tos.empty() && !o.help) return error = "no TOS image (--tos FILE)", false;
   return true;
 }
 
@@ -184,6 +282,8 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     mount_path[d.first] = d.second.c_str();
   }
   vemrdos_boot_drive = o.boot_drive;
+  if (!set_write_dir(o.write_dir, error)) return false;
+  power_on_time = o.clock;
   KVLOption.HD6301Emu = 0;
   if (!o.keyboard_rom_dir.empty()) {
     RunDir = o.keyboard_rom_dir.c_str();
@@ -229,7 +329,7 @@ uint32_t headless_run_frames(int frames) {
   int start = cpu_time_now();
   uint32_t t0 = timeGetTime();
   run();
-  cycles_run += uint32_t(cpu_time_now() - start);
+  cycles_run += uint32_t(time_diff(cpu_time_now(), start));
   return timeGetTime() - t0;
 }
 

@@ -22,7 +22,15 @@ struct HeadlessOptions {
   std::vector<std::pair<int, std::string>> drives;   // GEMDOS drive number (2 C: ...), host folder
   int boot_drive = 2;                                // 1 off, 2 C: ... 25 Z:
   std::string keyboard_rom_dir;  // folder with HD6301V1ST.img: the keyboard processor is simulated
+  // The folder for the temporary files of MSA and zipped disks; empty: a fresh folder of
+  // this run in $TMPDIR (or /tmp), removed at exit.
+  std::string write_dir;
+  int32_t clock = 0;  // the machine's clock at power-on, for tests near the point where it wraps
+  bool help = false;  // --help: print the usage and do nothing else
 };
+
+// The command line's usage text.
+const char *headless_usage();
 
 // Parses the command line; false with a message in error when it is not understood.
 bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &error);
