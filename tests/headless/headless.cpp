@@ -38,6 +38,7 @@ namespace {
 
 int frames_wanted = 0, frames_done = 0, last_vbl = 0;
 uint64_t cycles_run = 0;
+int32_t cycles_counted_to = 0;  // the time up to which cycles_run counts
 
 // Host input given between runs, handed to the input layer once the run has started (a run
 // start releases held keys and forgets the mouse motion gathered while stopped).
@@ -59,8 +60,15 @@ void deliver_pending_input() {
   pending_input.clear();
 }
 
-// Counts frame events once a scan line and stops the run after the last one.
+// The cycles run since the last count go into cycles_run.
+void count_cycles() {
+  cycles_run += uint32_t(time_diff(cpu_time_now(), cycles_counted_to));
+  cycles_counted_to = cpu_time_now();
+}
+
+// Counts frame events and cycles once a scan line and stops the run after the last frame.
 void agenda_headless_frames(int) {
+  count_cycles();
   deliver_pending_input();
   if (cpu_time_of_last_vbl != last_vbl) {
     last_vbl = cpu_time_of_last_vbl;
@@ -68,6 +76,17 @@ void agenda_headless_frames(int) {
   }
   if (frames_done >= frames_wanted) runstate = RUNSTATE_STOPPING;
   else agenda_add(agenda_headless_frames, 1, 0);
+}
+
+// A reset empties the agenda and starts the clock again: the counts of a run go on after it
+// (the cycles of the scan line it cut short are lost).
+void count_frames_after_reset() {
+  cycles_counted_to = cpu_time_now();
+  last_vbl = cpu_time_of_last_vbl;
+  if (runstate == RUNSTATE_RUNNING && frames_done < frames_wanted) {
+    agenda_delete(agenda_headless_frames);
+    agenda_add(agenda_headless_frames, 0, 0);
+  }
 }
 
 bool parse_number(const char *text, uint32_t &value) {
@@ -321,15 +340,16 @@ bool headless_save_screenshot(const std::string &path, std::string &error) {
 }
 
 uint32_t headless_run_frames(int frames) {
+  if (&headless_after_reset) headless_after_reset = count_frames_after_reset;
   frames_wanted = frames;
   frames_done = 0;
   last_vbl = cpu_time_of_last_vbl;
   agenda_delete(agenda_headless_frames);
   agenda_add(agenda_headless_frames, 0, 0);
-  int start = cpu_time_now();
+  cycles_counted_to = cpu_time_now();
   uint32_t t0 = timeGetTime();
   run();
-  cycles_run += uint32_t(time_diff(cpu_time_now(), start));
+  count_cycles();
   return timeGetTime() - t0;
 }
 

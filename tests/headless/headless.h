@@ -58,4 +58,8 @@ uint32_t headless_lpeek(uint32_t address);
 std::string headless_peek_line(uint32_t address, uint32_t length);
 std::string headless_cpu_state();
 
+// Called by the headless shell after every reset of the machine (null: nothing). Weak: a
+// program that runs the driver under the real shell has no such hook.
+extern void (*headless_after_reset)() __attribute__((weak));
+
 #endif
