@@ -9,6 +9,7 @@
 
 #include "../support/tempdir.h"
 #include "headless.h"
+#include "machine/blitter.h"
 
 namespace {
 
@@ -36,8 +37,10 @@ Picture boot_and_shoot(bool mono, bool borders) {
   o.draw = true;
   std::string error;
   EXPECT_TRUE(headless_start(o, error)) << error;
+  blitter_start_count = 0;
   // Without disks TOS waits out its floppy and hard-disk time-outs before the desktop.
   headless_run_frames(mono ? 25 * 72 : 25 * 60);
+  printf("blits %u\n", blitter_start_count);
   std::string path = dir / "desk.bmp";
   EXPECT_TRUE(headless_save_screenshot(path, error)) << error;
   std::ifstream f(path, std::ios::binary);
