@@ -2,6 +2,23 @@
 // shell has changed them.
 #include "machine/shell_services.h"
 
+#include <cstdio>
+#include <cstring>
+
+char vemr_version_text[32] = "";
+
+void build_version_text() {
+  char digits[16];
+  snprintf(digits, sizeof digits, "%d", VEMRA_VERSION);
+  vemr_version_text[0] = 0;
+  for (int i = 0; digits[i]; i++) {
+    size_t n = strlen(vemr_version_text);
+    if (i) vemr_version_text[n++] = '.';
+    vemr_version_text[n++] = digits[i];
+    vemr_version_text[n] = 0;
+  }
+}
+
 EasyStr RunDir, WriteDir;
 
 uint8_t RunWhenStop = 0;

@@ -20,6 +20,12 @@
 // ---------------------------------------------------------------------------------------
 // The shell's state.
 
+// The program's version, and its text with a dot between the digits ("3.7.0"), made by
+// build_version_text; the emulator-detection registers report it.
+const int VEMRA_VERSION = 370;
+extern char vemr_version_text[32];
+void build_version_text();
+
 // Folders: the program folder and the folder written to (settings, temporary files).
 extern EasyStr RunDir, WriteDir;
 

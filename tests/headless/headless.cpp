@@ -10,6 +10,7 @@
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "machine/agenda.h"
+#include "machine/emudetect.h"
 #include "machine/mmu.h"
 #include "machine/option.h"
 #include "machine/reset.h"
@@ -117,6 +118,10 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       std::string folder = d.substr(2);
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
       o.drives.push_back({letter - 'A', folder});
+    } else if (arg == "--exmon" && value) {
+      o.draw = true;
+      if (sscanf(value, "%dx%dx%d", &o.exmon[0], &o.exmon[1], &o.exmon[2]) != 3)
+        return error = std::string("bad --exmon ") + value + " (WIDTHxHEIGHTxPLANES)", false;
     } else if (arg == "--boot" && value) {
       std::string b = value;
       int letter = b.size() == 1 ? toupper((unsigned char)b[0]) : 0;
@@ -143,6 +148,17 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     default: return error = "unsupported memory size " + std::to_string(o.mem_kb) + " KB", false;
   }
   if (!make_Rom() || make_Mem(code0, code1) == 0) return error = "Could not allocate enough memory!", false;
+  build_version_text();
+  extended_monitor = 0;
+  if (o.exmon[0] || o.exmon[1] || o.exmon[2]) {
+    int w = o.exmon[0], h = o.exmon[1];
+    bool usable = false;
+    EasyStr message = extended_monitor_check(w, h, o.exmon[2], mem_len, usable);
+    if (!usable) return error = message.c_str(), false;
+    if (message.NotEmpty()) printf("%s\n", message.c_str());
+    em_width = w, em_height = h, em_planes = o.exmon[2];
+    extended_monitor = 1;
+  }
   if (load_TOS(o.tos.c_str())) return error = "cannot load TOS image " + o.tos, false;
   ROMFile = o.tos.c_str();
   KVLOption.STType = uint8_t(o.model);
@@ -150,7 +166,7 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   cpu_routines_init();
   SwitchSTType(o.model);
   prepare_cpu_boosted_event_plans();
-  if (o.mono) {
+  if (o.mono || (extended_monitor && em_planes == 1)) {
     mfp_gpip_no_interrupt &= 0x7F;
   } else {
     mfp_gpip_no_interrupt |= 0x80;

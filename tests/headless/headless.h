@@ -20,6 +20,7 @@ struct HeadlessOptions {
   std::string screenshot;  // BMP file for the last frame (implies draw)
   std::vector<std::pair<int, std::string>> drives;   // GEMDOS drive number (2 C: ...), host folder
   int boot_drive = 2;                                // 1 off, 2 C: ... 25 Z:
+  int exmon[3] = {0, 0, 0};  // an extended monitor's width, height and planes (0: none)
 };
 
 // Parses the command line; false with a message in error when it is not understood.

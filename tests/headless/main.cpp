@@ -12,7 +12,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "st-headless: %s\n", error.c_str());
     fprintf(stderr, "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
                     "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--screenshot FILE.bmp] "
-                    "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off]\n");
+                    "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off] [--exmon WxHxPLANES]\n");
     return 2;
   }
   uint32_t host_ms = headless_run_frames(o.frames);
