@@ -10,6 +10,7 @@
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "input/stports.h"
+#include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/oshooks.h"
 #include "machine/run.h"
@@ -215,6 +216,20 @@ EasyStr extended_monitor_check(int &width, int &height, int planes, uint32_t ram
     return message;
   }
   return EasyStr();
+}
+
+void extended_monitor_select(int width, int height, int planes) {
+  if (planes == 1) {
+    mfp_gpip_no_interrupt &= 0x7F;
+    screen_res = 2;
+  } else {
+    mfp_gpip_no_interrupt |= 0x80;
+    screen_res = 0;
+  }
+  em_width = width;
+  em_height = height;
+  em_planes = planes;
+  extended_monitor = 1;
 }
 
 void call_a000() {

@@ -42,6 +42,10 @@ bool emudetect_write_long(uint32_t address, uint32_t value);
 // refused.
 EasyStr extended_monitor_check(int &width, int &height, int planes, uint32_t ram_bytes, bool &usable);
 
+// Switches the extended monitor on with that geometry, with the monitor type (monochrome
+// for 1 plane, colour for 4) and the resolution to match.
+void extended_monitor_select(int width, int height, int planes);
+
 // Makes the CPU call TOS's line-A initialisation, at boot when TOS looks for its AUTO
 // folder; the CPU comes back to the current program counter.
 void call_a000();

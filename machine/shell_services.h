@@ -134,7 +134,8 @@ void GUIDiskSwap();
 // Ejects a drive's disk after a host file error that reopening the image did not mend.
 void GUIDiskErrorEject(int drive);
 // A blank disk of sides x tracks x sectors sectors named after name in the disk manager's
-// home folder, put into drive A (asked for by the emulator-detection interface).
+// home folder, put into drive A (asked for by the emulator-detection interface, which passes
+// only a plain file name); nothing happens when an image of that name exists.
 void GUIEmudetectCreateDisk(const char *name, int sides, int tracks, int sectors);
 
 // ---------------------------------------------------------------------------------------

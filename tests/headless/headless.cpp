@@ -156,8 +156,7 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     EasyStr message = extended_monitor_check(w, h, o.exmon[2], mem_len, usable);
     if (!usable) return error = message.c_str(), false;
     if (message.NotEmpty()) printf("%s\n", message.c_str());
-    em_width = w, em_height = h, em_planes = o.exmon[2];
-    extended_monitor = 1;
+    extended_monitor_select(w, h, o.exmon[2]);
   }
   if (load_TOS(o.tos.c_str())) return error = "cannot load TOS image " + o.tos, false;
   ROMFile = o.tos.c_str();
@@ -166,7 +165,9 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   cpu_routines_init();
   SwitchSTType(o.model);
   prepare_cpu_boosted_event_plans();
-  if (o.mono || (extended_monitor && em_planes == 1)) {
+  if (extended_monitor) {
+    // extended_monitor_select has chosen the monitor.
+  } else if (o.mono) {
     mfp_gpip_no_interrupt &= 0x7F;
   } else {
     mfp_gpip_no_interrupt |= 0x80;
