@@ -9,7 +9,11 @@
 
 #include "../support/tempdir.h"
 #include "headless.h"
+#include "cpu/stmemory.h"
 #include "machine/blitter.h"
+#include "machine/emudetect.h"
+#include "machine/option.h"
+#include "video/shifter.h"
 
 namespace {
 
@@ -18,6 +22,7 @@ const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
 struct Picture {
   std::vector<uint8_t> file;
   uint32_t width = 0, height = 0;
+  unsigned blits = 0;  // blits started while TOS booted and drew its desktop
   uint32_t crc() const { return uint32_t(crc32(0, file.data(), uInt(file.size()))); }
   // Red, green, blue of a pixel, 0xRRGGBB.
   uint32_t at(uint32_t x, uint32_t y) const {
@@ -27,20 +32,24 @@ struct Picture {
   }
 };
 
-Picture boot_and_shoot(bool mono, bool borders) {
-  Picture pic;
-  TempDir dir;
+HeadlessOptions desktop_options(bool mono, bool borders, int model = STE) {
   HeadlessOptions o;
   o.tos = tos_path();
   o.mono = mono;
   o.borders = borders;
   o.draw = true;
+  o.model = model;
+  return o;
+}
+
+Picture boot_and_shoot(const HeadlessOptions &o, int frames) {
+  Picture pic;
+  TempDir dir;
   std::string error;
   EXPECT_TRUE(headless_start(o, error)) << error;
   blitter_start_count = 0;
-  // Without disks TOS waits out its floppy and hard-disk time-outs before the desktop.
-  headless_run_frames(mono ? 25 * 72 : 25 * 60);
-  printf("blits %u\n", blitter_start_count);
+  headless_run_frames(frames);
+  pic.blits = blitter_start_count;
   std::string path = dir / "desk.bmp";
   EXPECT_TRUE(headless_save_screenshot(path, error)) << error;
   std::ifstream f(path, std::ios::binary);
@@ -50,6 +59,11 @@ Picture boot_and_shoot(bool mono, bool borders) {
     pic.height = pic.file[22] | pic.file[23] << 8;
   }
   return pic;
+}
+
+// Without disks TOS waits out its floppy and hard-disk time-outs before the desktop.
+Picture boot_and_shoot(bool mono, bool borders, int model = STE) {
+  return boot_and_shoot(desktop_options(mono, borders, model), mono ? 25 * 72 : 25 * 60);
 }
 
 class Desktop : public ::testing::Test {
@@ -68,6 +82,7 @@ TEST_F(Desktop, SteColourDesktop) {
   EXPECT_EQ(0xF0F0F0u, p.at(0, 0));      // the white menu bar
   EXPECT_EQ(0x000000u, p.at(0, 10));     // the line under it
   EXPECT_EQ(0x34E63716u, p.crc());
+  EXPECT_GE(p.blits, 8u);  // drawn through the Blitter, to the same picture as without it
 }
 
 TEST_F(Desktop, SteColourDesktopWithBorders) {
@@ -86,6 +101,49 @@ TEST_F(Desktop, MonochromeDesktop) {
   // The desktop pattern alternates ink and paper.
   EXPECT_NE(p.at(300, 200), p.at(301, 200));
   EXPECT_EQ(0xE69FBFFCu, p.crc());
+  EXPECT_GE(p.blits, 2u);
+}
+
+TEST_F(Desktop, MegaSt4DrawsThroughItsBlitter) {
+  for (bool mono : {false, true}) {
+    Picture p = boot_and_shoot(mono, false, MEGA_ST4);
+    // In colour its palette has the STF's three bits a gun, as the STF's picture below.
+    EXPECT_EQ(mono ? 0xE69FBFFCu : 0xB671050Du, p.crc()) << (mono ? "monochrome" : "colour");
+    EXPECT_GE(p.blits, mono ? 2u : 8u);
+  }
+  // The STF has no Blitter: the CPU draws what the Mega ST4's Blitter drew.
+  Picture p = boot_and_shoot(false, false, STF);
+  EXPECT_EQ(0u, p.blits);
+  EXPECT_EQ(0xB671050Du, p.crc());
+}
+
+// A monochrome extended monitor of 1024 x 768: TOS is told its size while it boots and
+// draws its desktop over the whole screen, in a screen buffer of its own.
+TEST_F(Desktop, ExtendedMonitorDesktop) {
+  HeadlessOptions o = desktop_options(true, false);
+  o.exmon[0] = 1024, o.exmon[1] = 768, o.exmon[2] = 1;
+  Picture p = boot_and_shoot(o, 36 * 50);
+  ASSERT_EQ(1024u, p.width);
+  ASSERT_EQ(768u, p.height);
+  const uint32_t la = line_a_base;
+  ASSERT_NE(0u, la);
+  auto var = [la](int offset) { return int16_t(headless_peek(la + offset) << 8 | headless_peek(la + offset + 1)); };
+  EXPECT_EQ(1024, var(-12));  // horizontal resolution
+  EXPECT_EQ(768, var(-4));    // vertical resolution
+  EXPECT_EQ(128, var(-2));    // bytes per line
+  EXPECT_EQ(127, var(-44));   // highest text column
+  EXPECT_EQ(47, var(-42));    // highest text row
+  EXPECT_EQ(1u, headless_lpeek(0x44E) == xbios2);
+  EXPECT_EQ(0u, xbios2 & 0xFF);
+  EXPECT_LE(xbios2 + 98304, mem_len - 98304);  // GEMDOS's block, not the one below the top of RAM
+  EXPECT_EQ(0xFFFFFFu, p.at(1020, 5));         // the menu bar runs to the right edge
+  EXPECT_NE(p.at(600, 760), p.at(601, 760));   // the desktop pattern to the bottom
+  EXPECT_EQ(0xE27D6E0Du, p.crc());  // the picture looked at: menu bar, disks, trash and printer in the corners
+  // A screen that does not fit beside TOS into RAM is refused with a message.
+  o.exmon[2] = 4, o.mem_kb = 512;
+  std::string error;
+  EXPECT_FALSE(headless_start(o, error));
+  EXPECT_NE(std::string::npos, error.find("needs more RAM")) << error;
 }
 
 }  // namespace
