@@ -36,18 +36,21 @@ uint64_t cycles_run = 0;
 // Host input given between runs, handed to the input layer once the run has started (a run
 // start releases held keys and forgets the mouse motion gathered while stopped).
 struct HostEvent {
-  bool key;
-  int a, b;  // key code and down, or the pointer's motion
+  enum { KEY, MOTION, BUTTON } kind;
+  int a, b;  // key code and down, the pointer's motion, or button and down
 };
 std::vector<HostEvent> pending_input;
 
 void deliver_pending_input() {
   for (const HostEvent &e : pending_input) {
-    if (e.key) {
+    if (e.kind == HostEvent::KEY) {
       SetKeyState(e.a, e.b != 0, false);
       HandleKeyPress(unsigned(e.a), e.b == 0, 0);
-    } else {
+    } else if (e.kind == HostEvent::MOTION) {
       ikbd_pointer_moved(e.a, e.b);
+    } else {
+      bAppActive = true;  // the ST's buttons are only read while the program has the focus
+      CutButtonDown[e.a] = uint8_t(e.b);
     }
   }
   pending_input.clear();
@@ -235,9 +238,13 @@ uint32_t headless_run_frames(int frames) {
 
 uint64_t headless_emulated_cycles() { return cycles_run; }
 
-void headless_key(int x_keycode, bool down) { pending_input.push_back({true, x_keycode, down}); }
+void headless_key(int x_keycode, bool down) { pending_input.push_back({HostEvent::KEY, x_keycode, down}); }
 
-void headless_mouse_move(int dx, int dy) { pending_input.push_back({false, dx, dy}); }
+void headless_mouse_move(int dx, int dy) { pending_input.push_back({HostEvent::MOTION, dx, dy}); }
+
+void headless_mouse_button(int button, bool down) {
+  pending_input.push_back({HostEvent::BUTTON, button & 1, down});
+}
 
 uint8_t headless_peek(uint32_t address) { return address < mem_len ? ram_peek(address) : 0xFF; }
 

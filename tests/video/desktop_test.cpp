@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "machine/blitter.h"
 #include "machine/emudetect.h"
 #include "machine/option.h"
+#include "storage/blank_disk.h"
 #include "video/shifter.h"
 
 namespace {
@@ -144,6 +146,54 @@ TEST_F(Desktop, ExtendedMonitorDesktop) {
   std::string error;
   EXPECT_FALSE(headless_start(o, error));
   EXPECT_NE(std::string::npos, error.find("needs more RAM")) << error;
+}
+
+// Opens the window of drive A by a double click on its icon and drags it by its title bar.
+Picture window_opened_and_moved(int model, const std::string &disk) {
+  HeadlessOptions o = desktop_options(false, false, model);
+  o.disk[0] = disk;
+  std::string error;
+  EXPECT_TRUE(headless_start(o, error)) << error;
+  blitter_start_count = 0;
+  headless_run_frames(25 * 60);
+  auto move = [](int dx, int dy) {
+    headless_mouse_move(dx, dy);
+    headless_run_frames(3);
+  };
+  auto button = [](bool down, int frames) {
+    headless_mouse_button(0, down);
+    headless_run_frames(frames);
+  };
+  for (int i = 0; i < 8; i++) move(-50, 50);  // into the bottom left corner, away from the menus
+  move(36, 0);
+  for (int i = 0; i < 4; i++) move(0, -42);    // up onto the icon of drive A
+  button(true, 2), button(false, 2), button(true, 2), button(false, 120);
+  move(64, 19);                                // onto the window's title bar
+  button(true, 30);
+  for (int i = 0; i < 8; i++) move(5, 4);
+  button(false, 120);
+  TempDir dir;
+  Picture pic;
+  EXPECT_TRUE(headless_save_screenshot(dir / "moved.bmp", error)) << error;
+  std::ifstream f(dir / "moved.bmp", std::ios::binary);
+  pic.file.assign(std::istreambuf_iterator<char>(f), {});
+  pic.blits = blitter_start_count;
+  return pic;
+}
+
+// The Mega ST4 redraws with its Blitter what the STF, alike but for the Blitter, redraws with
+// the CPU: the window where it was dropped (the picture looked at), the desktop behind it.
+TEST_F(Desktop, WindowOpenedAndMovedRedrawsAsWithoutTheBlitter) {
+  TempDir dir;
+  std::string disk = dir / "a.st";
+  ASSERT_EQ(1, floppy_create_blank_image(disk.c_str(), 1440, 9, 2));
+  Picture with = window_opened_and_moved(MEGA_ST4, disk);
+  Picture without = window_opened_and_moved(STF, disk);
+  EXPECT_GT(with.blits, 1000u);
+  EXPECT_EQ(0u, without.blits);
+  ASSERT_GT(with.file.size(), 54u);
+  EXPECT_EQ(without.crc(), with.crc());
+  EXPECT_EQ(0x824C5191u, with.crc());
 }
 
 }  // namespace
