@@ -12,9 +12,12 @@
 #include "settings/options_paths.h"
 #include "sound/sound.h"
 #include "storage/zip.h"
+#include "support/clock.h"
 #include "support/launcher.h"
 #include "support/translate.h"
 #include "toolkit/alert.h"
+#include "toolkit/fileselect.h"
+#include "toolkit/hints.h"
 #include "toolkit/button.h"
 #include "toolkit/qvk.h"
 #include "video/host/display_x.h"
@@ -194,6 +197,9 @@ void InitColoursAndIcons() {
   Ico32.LoadIconsFromMemory(XD, Get_icon32_bmp(), 32, RC_TRANSPARENT);
   Ico64.LoadIconsFromMemory(XD, Get_icon64_bmp(), 64, RC_TRANSPARENT);
   IcoTOSFlags.LoadIconsFromMemory(XD, Get_tos_flags_bmp(), 16, RC_TRANSPARENT);
+  hints.XD = XD;
+  fileselect.lpig = &Ico16;
+  fileselect.set_alert_box_icons(&Ico32, &Ico16);
   qvk_button::pcheck_ig = &Ico16;
   qvk_button::check_on_icon = 48;
   qvk_button::check_off_icon = 61;
@@ -274,6 +280,17 @@ int PeekEvent() {
   if (!XPending(XD)) return 2;
   XEvent ev;
   XNextEvent(XD, &ev);
+  return ProcessEvent(&ev);
+}
+
+int PeekEventWait(int ms) {
+  if (ms <= 0) return PeekEvent();
+  if (!XD) {
+    Sleep(uint32_t(ms));
+    return 2;
+  }
+  XEvent ev;
+  if (!qvk::wait_for_event(XD, &ev, ms)) return 2;
   return ProcessEvent(&ev);
 }
 

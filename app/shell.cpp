@@ -20,6 +20,7 @@
 #include "input/host/joydevice.h"
 #include "input/macro.h"
 #include "input/ikbd.h"
+#include "input/host/port_devices.h"
 #include "input/stports.h"
 #include "input/keytable.h"
 #include "machine/mmu.h"
@@ -97,11 +98,16 @@ bool alloc_memory(int bank1, int bank2) {
   }
 }
 
-// The TOS image: the one in the settings, else chosen by the user until one loads.
+// The TOS image: the one named on the command line or in the settings, else
+// chosen by the user until one loads. Only an image that loaded goes into the
+// settings, so a refused one is not tried again at the next start.
 bool load_tos_until_chosen(ConfigStoreFile& ini) {
-  ROMFile = ini.GetStr("Machine", "ROM_File", RunDir + "/tos.img");
+  if (!BootTOSImage) ROMFile = ini.GetStr("Machine", "ROM_File", RunDir + "/tos.img");
   for (;;) {
-    if (load_TOS(ROMFile) == 0) return true;
+    if (load_TOS(ROMFile) == 0) {
+      ini.SetStr("Machine", "ROM_File", ROMFile);
+      return true;
+    }
     if (ROMFile.NotEmpty()) {
       MessageBox(0, TOSLoadErrorText(ROMFile), Translation("Error Loading OS"),
                  MB_ICONEXCLAMATION | MB_TASKMODAL);
@@ -208,8 +214,7 @@ bool Initialise() {
   }
 
   ConfigStoreFile ini(INIFile);
-  if (BootTOSImage) ini.SetStr("Machine", "ROM_File", ROMFile);
-  NoINI = ini.GetStr("Machine", "ROM_File", "").Empty();
+  NoINI = !BootTOSImage && ini.GetStr("Machine", "ROM_File", "").Empty();
   ini.SetInt("Main", "DebugBuild", 0);
   ini.SetStr("Update", "CurrentVersion", vemr_version_text);
   if (quit_quickly) {
@@ -275,6 +280,7 @@ bool Initialise() {
   init_DirID_to_text();
   ini.SaveTo(INIFile);
   LoadState(&ini);
+  PortsOpenAll();
 
   power_on();
   draw_init_resdependent();
@@ -334,9 +340,10 @@ void CleanUpVemra() {
   if (XD && VemrWin) qvk::kill_timer(VemrWin, QVK_ANY_ID);
   macro_end(3);
   CloseAllDialogs();
-  for (TSTPort& port : STPort) port.Reset();
+  for (TSTPort& port : STPort) port.Close();
   vemrdos_close_all_files();
   Disp.Release();
+  osd_free_logo();
   SoundRelease();
   FreeJoysticks();
   CleanupGUI();
@@ -369,6 +376,7 @@ int VemraMain(int argc, char** argv) {
   printf("Vemra will save all its settings to %s\n", (char*)RunDir);
   fflush(stdout);
   HD6301.Init();
+  port_devices_use_host();
 
   XD = XOpenDisplay(nullptr);
   if (!XD) {

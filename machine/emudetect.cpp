@@ -84,9 +84,9 @@ void create_disk(uint32_t address) {
 
 void log_text(uint32_t address) {
   EasyStr text = read_string_from_memory(address, MAX_TEXT);
-  for (int i = 0; i < text.Length(); i++) STPort[1].OutputByte(uint8_t(text.text[i]));
-  STPort[1].OutputByte(13);
-  STPort[1].OutputByte(10);
+  for (int i = 0; i < text.Length(); i++) STPort[PARALLEL_PORT].OutputByte(uint8_t(text.text[i]));
+  STPort[PARALLEL_PORT].OutputByte(13);
+  STPort[PARALLEL_PORT].OutputByte(10);
 }
 
 uint8_t register_read(uint32_t n) {

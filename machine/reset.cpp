@@ -11,6 +11,7 @@
 #include "input/ikbd.h"
 #include "input/input_frame.h"
 #include "input/paste.h"
+#include "input/rs232.h"
 #include "input/stports.h"
 #include "machine/acia.h"
 #include "machine/agenda.h"

@@ -14,6 +14,7 @@
 #include "input/input_frame.h"
 #include "input/joydevice.h"
 #include "input/paste.h"
+#include "input/rs232.h"
 #include "input/stports.h"
 #include "machine/agenda.h"
 #include "machine/blitter.h"
@@ -203,6 +204,7 @@ static int timer_b_de_adjust() { return (mfp_reg[MFPR_AER] & 8) ? Glue.DE_cycles
 void event_scanline() {
   int c = hbl_count.load();
   hbl_count.store(c + 1);
+  ports_take_notices();
   if (c == agenda_next_time && agenda_length) agenda_process();
 
   if (KVLOption.HD6301Emu && !HD6301.crashed) {
@@ -315,7 +317,9 @@ static void vbl_pace_frame(bool vsync, bool shown) {
   for (int j = 0;; j++) {
     timer = timeGetTime();
     if (j >= 3 && int(frame_delay_timeout - timer) <= margin) break;
-    int result = PeekEvent();
+    // Slow motion has time to spare until its deadline: wait for events without spinning.
+    int result = slow_motion && j >= 3 ? PeekEventWait(int(frame_delay_timeout - timer) - margin)
+                                       : PeekEvent();
     if (!slow_motion && (result == 2 || j >= 16)) break;
   }
   if (was_slow && !slow_motion) frame_delay_timeout = timer;

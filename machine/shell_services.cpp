@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+EasyStr RunDir, WriteDir;
+
 char vemr_version_text[32] = "";
+const char *vemr_version_date_text = __DATE__ " " __TIME__;
 
 void build_version_text() {
   char digits[16];
@@ -18,8 +21,6 @@ void build_version_text() {
     vemr_version_text[n] = 0;
   }
 }
-
-EasyStr RunDir, WriteDir;
 
 uint8_t RunWhenStop = 0;
 bool Quitting = false;

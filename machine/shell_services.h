@@ -20,14 +20,16 @@
 // ---------------------------------------------------------------------------------------
 // The shell's state.
 
-// The program's version, and its text with a dot between the digits ("3.7.0"), made by
-// build_version_text; the emulator-detection registers report it.
-const int VEMRA_VERSION = 370;
-extern char vemr_version_text[32];
-void build_version_text();
-
 // Folders: the program folder and the folder written to (settings, temporary files).
 extern EasyStr RunDir, WriteDir;
+
+// The program's version, its text with a dot between the digits ("3.7.0", made by
+// build_version_text) and when it was built, for the on-screen display and the
+// emulator-detection registers.
+const int VEMRA_VERSION = 370;
+extern char vemr_version_text[32];
+extern const char *vemr_version_date_text;
+void build_version_text();
 
 // Run control.
 extern uint8_t RunWhenStop;      // post a run request once the run has stopped
@@ -87,6 +89,9 @@ int Alert(const char *text, const char *title, unsigned flags);
 
 // Runs due timers and handles at most one pending host event; 2 when none was pending.
 int PeekEvent();
+// The same, but waits up to ms milliseconds for an event (sleeping; due timers run), so that
+// a caller with time to spare does not keep the processor busy.
+int PeekEventWait(int ms);
 
 // Run control: the start and end of a run, a run request, the shortcut check, the pause
 // while the program is inactive (true when it paused), the speed switches.
@@ -113,6 +118,9 @@ void GUIUpdateRecordBut();
 TOptionChanges &GUIOptionChanges();
 // The paste button shows whether text waits to be typed.
 void UpdatePasteButton();
+// The machine information box drawn into the window over the picture at (x, y, w, h) while
+// the machine stands at the TOS start after a reset.
+void osd_draw_reset_info(int x, int y, int w, int h);
 
 // Keyboard focus and the host pointer: the main window has the input focus; the pointer
 // relative to the main window (the capture centre when it cannot be read); moving it.

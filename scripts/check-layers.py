@@ -13,9 +13,11 @@ import sys
 # Layer of each folder, lowest first. A file may include headers of its own layer and below.
 LAYERS = {
     'support': 1,                 # the support library
+    'rc': 1,                      # the built-in pictures: data the machine and the toolkit draw
     'cpu': 2, 'machine': 2, 'video': 2, 'sound': 2, 'input': 2, 'storage': 2,  # the emulated ST
-    'host': 3, 'toolkit': 3, 'rc': 3,  # the host side: X11, audio, devices, widgets, pictures
+    'host': 3, 'toolkit': 3,      # the host side: X11, audio, devices, widgets
     'dialogs': 4, 'settings': 4, 'app': 4,  # the program
+    'tools': 4,                   # host programs for the project's files
     'tests': 5, 'bench': 5,
 }
 NAMES = {1: 'support', 2: 'emulated ST', 3: 'host', 4: 'program', 5: 'tests'}

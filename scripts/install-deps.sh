@@ -22,8 +22,10 @@ PACKAGES="
   xfonts-75dpi
   xfonts-100dpi
   x11-apps
+  xclip
   xauth
   binutils-m68k-linux-gnu
+  dasm
   python3
 "
 

@@ -10,6 +10,8 @@ class TOptionBox : public TOptionChanges {
 public:
   void MachineUpdateIfVisible() {}
   void UpdateRecordBut() {}  // the record button shows sound_record
+  // The country-flag icon for the TOS header's country byte (offset 0x1D), -1 for none.
+  static int TOSLangToFlagIdx(int country);
 };
 extern TOptionBox OptionBox;
 

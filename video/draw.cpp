@@ -10,6 +10,7 @@
 #include "machine/option.h"
 #include "machine/run.h"
 #include "video/osd.h"
+#include "video/osd_drawers.h"
 #include "video/palette.h"
 #include "video/shifter.h"
 

@@ -41,6 +41,7 @@ int Alert(const char *text, const char *title, unsigned flags) {
 }
 
 int PeekEvent() { return 2; }
+int PeekEventWait(int) { return 2; }
 
 void GUIRunStart() {}
 
@@ -80,6 +81,7 @@ void GUIUpdateInternalSpeakerBut() {}
 void GUIUpdateRecordBut() {}
 TOptionChanges &GUIOptionChanges() { return option_changes; }
 void UpdatePasteButton() {}
+void osd_draw_reset_info(int, int, int, int) {}
 
 bool GUICanGetKeys() { return bAppActive; }
 void GetCursorPos(POINT *pt) {

@@ -83,12 +83,18 @@ TEST_F(EmudetectTest, SwitchedOffRegistersAreBusErrors) {
 }
 
 TEST_F(EmudetectTest, LogTextGoesToTheParallelPortOnlyWhenAskedFor) {
+  TempDir dir;
+  STPort[PARALLEL_PORT].Type = PORTTYPE_FILE;
+  STPort[PARALLEL_PORT].File = (dir / "printer.dmp").c_str();
+  EasyStr error, title;
+  ASSERT_TRUE(STPort[PARALLEL_PORT].Create(error, title, false));
   put_text(0x1000, "Hi");
-  STPort[1].Sent.clear();
   EXPECT_EQ(1, bus_errors([] { io_write_l(0xFFC1F0, 0x1000); }));
   io_write_b(0xFFC11A, 1);
   io_write_l(0xFFC1F0, 0x1000);
-  EXPECT_EQ(std::deque<uint8_t>({'H', 'i', 13, 10}), STPort[1].Sent);
+  STPort[PARALLEL_PORT].Close();
+  STPort[PARALLEL_PORT].Type = PORTTYPE_NONE;
+  EXPECT_EQ("Hi\r\n", TempDir::Read(dir / "printer.dmp"));
 }
 
 TEST_F(EmudetectTest, BlankDiskStaysInTheFolderAndNeverOverwrites) {

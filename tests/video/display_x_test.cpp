@@ -145,7 +145,8 @@ TEST_P(DisplayX, SharedMemoryImageAndWhatReachesTheWindow) {
   // The 320 x 200 picture is centred in the window's display area below the tool bar.
   int left = 2 + (388 - 4 - 320) / 2, top = 22 + (294 - 24 - 200) / 2;
   uint32_t red = window_colour(x.d, left + 10, top + 10);
-  uint32_t blue = window_colour(x.d, left + 300, top + 190);
+  // Clear of the on-screen display's icon in the bottom right corner.
+  uint32_t blue = window_colour(x.d, left + 300, top + 150);
   EXPECT_GE(red >> 16, 0xE0u) << std::hex << red;
   EXPECT_EQ(0u, red & 0xFFFF) << std::hex << red;
   EXPECT_GE(blue & 0xFF, 0xE0u) << std::hex << blue;
