@@ -27,7 +27,7 @@ public:
   std::vector<uint16_t> ram;  // words; what lies above reads as all ones
   uint32_t src = 0, dest = 0;
   int line = 0;
-  unsigned accesses = 0;  // bus accesses of the blit
+  unsigned accesses = 0;  // bus accesses of the blit, each 4 cycles; the extra first read is free
 
   explicit Model(uint32_t ram_bytes) : ram(ram_bytes / 2) {}
 
@@ -68,7 +68,10 @@ public:
       const uint32_t line_src = src;
       long next = 0;
       auto read_next = [&] { return read(line_src + uint32_t(next++ * s.src_x_inc)); };
-      if (s.fxsr) take(read_next());
+      if (s.fxsr) {
+        take(read_next());
+        accesses--;
+      }
       for (long x = 0; x < words; x++) {
         const bool first = x == 0, last = x == words - 1;
         if (uses_source) take(s.nfsr && last ? 0 : read_next());
@@ -139,8 +142,11 @@ protected:
     Model m(mem_len);
     for (uint32_t a = 0; a < mem_len; a += 2) m.ram[a / 2] = st_word(a);
     m.blit(s, Blit.src_buffer);
+    int32_t before = cpu_time_now();
     run_blit(s);
     EXPECT_FALSE(Blit.busy) << what;
+    // 8 cycles to start, then only the reads the operation needs and the writes.
+    EXPECT_EQ(int64_t(8) + 4 * int64_t(m.accesses), time_diff(cpu_time_now(), before)) << what;
     EXPECT_EQ(0u, Blit.y_count) << what;
     EXPECT_EQ(m.dest, Blit.dest_address) << what;
     EXPECT_EQ(m.line, Blit.line_number) << what;
