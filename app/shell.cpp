@@ -47,7 +47,7 @@
 int _argc = 0;
 char** _argv = nullptr;
 EasyStr INIFile;
-char vemr_window_title[20] = "";
+char vemr_window_title[48] = "";
 int MainRetVal = 0;
 bool NoINI = false;
 EasyStr BootDisk[2];
@@ -81,15 +81,7 @@ EasyStr find_run_dir(const char* argv0) {
 }
 
 void build_version_texts() {
-  char digits[16];
-  snprintf(digits, sizeof digits, "%d", VEMRA_VERSION);
-  vemr_version_text[0] = 0;
-  for (int i = 0; digits[i]; i++) {
-    size_t n = strlen(vemr_version_text);
-    if (i) vemr_version_text[n++] = '.';
-    vemr_version_text[n++] = digits[i];
-    vemr_version_text[n] = 0;
-  }
+  build_version_text();
   snprintf(vemr_window_title, sizeof vemr_window_title, "Vemra KVL %s", vemr_version_text);
 }
 

@@ -9,6 +9,7 @@
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
+#include "machine/blitter.h"
 #include "machine/mmu.h"
 #include "machine/option.h"
 #include "machine/run.h"
@@ -485,6 +486,7 @@ void mfp_interrupt(int ch, int time) {
       (ch < 8 && mfp_reg[MFPR_ISRA]))
     return;
   M68000.Unstop();
+  Blit.has_bus = false;  // the CPU takes the bus for the handler
   mfp_reg[mfp_bank_reg(MFPR_IPRA, ch)] &= uint8_t(~bit);
   if (mfp_reg[MFPR_VR] & 8) mfp_reg[mfp_bank_reg(MFPR_ISRA, ch)] |= bit;
   int vector = (mfp_reg[MFPR_VR] & 0xF0) + ch;

@@ -547,7 +547,6 @@ void run() {
   avg_frame_time_counter = 0;
   avg_frame_time_timer = timer;
   ioaccess = 0;
-  if (Blit.busy) Blitter_Draw();
 
   jmp_buf recovery;
   jmp_buf *volatile saved = pJmpBuf;
@@ -560,6 +559,9 @@ void run() {
       pJmpBuf = saved;
       continue;
     }
+    // A blit under way when the last run stopped, or when the CPU's exception in shared
+    // mode left the Blitter's loop, goes on first.
+    if (Blit.busy) Blitter_Draw();
     while (runstate == RUNSTATE_RUNNING) {
       while (cpu_cycles > 0 && runstate == RUNSTATE_RUNNING) M68000.Process();
       while (cpu_cycles <= 0) {

@@ -161,6 +161,8 @@ int32_t fsfirst(uint32_t dta) {
 bool fsfirst_call() {
   vemrdos_filename = vemrdos_arg_string(2);
   if (extended_monitor == 1 && vemrdos_filename == "\\AUTO\\*.PRG") {
+    // TOS looks for its AUTO programs: its screen variables are set up by now.
+    call_a000();
     extended_monitor = 2;
     return false;
   }

@@ -15,6 +15,7 @@
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "machine/agenda.h"
+#include "machine/emudetect.h"
 #include "machine/mmu.h"
 #include "machine/option.h"
 #include "machine/reset.h"
@@ -43,18 +44,21 @@ int32_t cycles_counted_to = 0;  // the time up to which cycles_run counts
 // Host input given between runs, handed to the input layer once the run has started (a run
 // start releases held keys and forgets the mouse motion gathered while stopped).
 struct HostEvent {
-  bool key;
-  int a, b;  // key code and down, or the pointer's motion
+  enum { KEY, MOTION, BUTTON } kind;
+  int a, b;  // key code and down, the pointer's motion, or button and down
 };
 std::vector<HostEvent> pending_input;
 
 void deliver_pending_input() {
   for (const HostEvent &e : pending_input) {
-    if (e.key) {
+    if (e.kind == HostEvent::KEY) {
       SetKeyState(e.a, e.b != 0, false);
       HandleKeyPress(unsigned(e.a), e.b == 0, 0);
-    } else {
+    } else if (e.kind == HostEvent::MOTION) {
       ikbd_pointer_moved(e.a, e.b);
+    } else {
+      bAppActive = true;  // the ST's buttons are only read while the program has the focus
+      CutButtonDown[e.a] = uint8_t(e.b);
     }
   }
   pending_input.clear();
@@ -174,7 +178,8 @@ const char *headless_usage() {
   return "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
          "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--osd] [--screenshot FILE.bmp] "
          "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off] "
-         "[--keyboard-rom-dir FOLDER] [--write-dir FOLDER] [--clock CYCLES]\n"
+         "[--keyboard-rom-dir FOLDER] [--exmon WxHxPLANES] [--write-dir FOLDER] [--clock CYCLES]\n"
+         "  --exmon WxHxPLANES  an extended monitor of that size with 1 or 4 planes\n"
          "  --osd               draw the on-screen display into the picture\n"
          "  --keyboard-rom-dir FOLDER  simulate the keyboard processor with HD6301V1ST.img from\n"
          "                      FOLDER\n"
@@ -240,6 +245,10 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       std::string folder = d.substr(2);
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
       o.drives.push_back({letter - 'A', folder});
+    } else if (arg == "--exmon" && value) {
+      o.draw = true;
+      if (sscanf(value, "%dx%dx%d", &o.exmon[0], &o.exmon[1], &o.exmon[2]) != 3)
+        return error = std::string("bad --exmon ") + value + " (WIDTHxHEIGHTxPLANES)", false;
     } else if (arg == "--keyboard-rom-dir" && value) {
       o.keyboard_rom_dir = value;
     } else if (arg == "--boot" && value) {
@@ -268,6 +277,16 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     default: return error = "unsupported memory size " + std::to_string(o.mem_kb) + " KB", false;
   }
   if (!make_Rom() || make_Mem(code0, code1) == 0) return error = "Could not allocate enough memory!", false;
+  build_version_text();
+  extended_monitor = 0;
+  if (o.exmon[0] || o.exmon[1] || o.exmon[2]) {
+    int w = o.exmon[0], h = o.exmon[1];
+    bool usable = false;
+    EasyStr message = extended_monitor_check(w, h, o.exmon[2], mem_len, usable);
+    if (!usable) return error = message.c_str(), false;
+    if (message.NotEmpty()) printf("%s\n", message.c_str());
+    extended_monitor_select(w, h, o.exmon[2]);
+  }
   if (load_TOS(o.tos.c_str())) return error = "cannot load TOS image " + o.tos, false;
   ROMFile = o.tos.c_str();
   KVLOption.STType = uint8_t(o.model);
@@ -275,7 +294,9 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   cpu_routines_init();
   SwitchSTType(o.model);
   prepare_cpu_boosted_event_plans();
-  if (o.mono) {
+  if (extended_monitor) {
+    // extended_monitor_select has chosen the monitor.
+  } else if (o.mono) {
     mfp_gpip_no_interrupt &= 0x7F;
   } else {
     mfp_gpip_no_interrupt |= 0x80;
@@ -355,9 +376,13 @@ uint32_t headless_run_frames(int frames) {
 
 uint64_t headless_emulated_cycles() { return cycles_run; }
 
-void headless_key(int x_keycode, bool down) { pending_input.push_back({true, x_keycode, down}); }
+void headless_key(int x_keycode, bool down) { pending_input.push_back({HostEvent::KEY, x_keycode, down}); }
 
-void headless_mouse_move(int dx, int dy) { pending_input.push_back({false, dx, dy}); }
+void headless_mouse_move(int dx, int dy) { pending_input.push_back({HostEvent::MOTION, dx, dy}); }
+
+void headless_mouse_button(int button, bool down) {
+  pending_input.push_back({HostEvent::BUTTON, button & 1, down});
+}
 
 uint8_t headless_peek(uint32_t address) { return address < mem_len ? ram_peek(address) : 0xFF; }
 

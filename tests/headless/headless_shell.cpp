@@ -132,6 +132,6 @@ void GUIDiskErrorEject(int drive) { GUIDiskEject(drive); }
 // The blank disk goes into the folder written to (the working folder when none is set).
 void GUIEmudetectCreateDisk(const char *name, int sides, int tracks, int sectors) {
   EasyStr path = (WriteDir.NotEmpty() ? WriteDir : EasyStr(".")) + "/" + name + ".st";
-  floppy_create_blank_image(path, sides * tracks * sectors, sectors, sides);
+  if (floppy_create_blank_image(path, sides * tracks * sectors, sectors, sides) != 1) return;
   GUIDiskInsert(0, name, path, "", false);
 }
