@@ -3,6 +3,8 @@
 #include "app/mainwin.h"
 #include "app/wingeom.h"
 #include "dialogs/diskman.h"
+#include "dialogs/joyconfig.h"
+#include "dialogs/patches.h"
 #include "input/keytable.h"
 #include "input/paste.h"
 #include "input/stports.h"
@@ -110,10 +112,11 @@ ConfigStoreFile* settings_file(ConfigStoreFile* file, const char* path, ConfigSt
 }
 }  // namespace
 
-void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStoreFile* file) {
+void LoadAllDialogData(bool first_load, const char* ini_path, bool* group_skipped, ConfigStoreFile* file) {
   ConfigStoreFile own;
   ConfigStoreFile* ini = settings_file(file, ini_path, own);
   DiskMan.LoadData(first_load, ini);
+  JoyConfig.LoadData(first_load, ini, group_skipped);
   StartEmuOnClick = ini->GetInt("Main", "StartOnClick", StartEmuOnClick) != 0;
   PauseWhenInactive = ini->GetInt("Main", "PauseWhenInactive", PauseWhenInactive) != 0;
   HighPriority = ini->GetInt("Main", "HighPriority", HighPriority) != 0;
@@ -136,6 +139,7 @@ void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStore
   }
   for (int r = 0; r < 3; r++) WinSizeForRes[r] = ini->GetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
   load_screenshot_folder(ini);
+  PatchesBox.LoadData(first_load, ini, group_skipped);
   InitKeyTable();
   SwitchSTType(KVLOption.STType);
   prepare_cpu_boosted_event_plans();
@@ -145,6 +149,7 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ConfigStoreFile own;
   ConfigStoreFile* ini = settings_file(file, ini_path, own);
   DiskMan.SaveData(final_save, ini);
+  JoyConfig.SaveData(final_save, ini);
   ini->SetStr("Machine", "ROM_File", ROMFile);
   ini->SetStr("Machine", "Cart_File", CartFile);
   ini->SetInt("Main", "StartOnClick", StartEmuOnClick);
@@ -160,4 +165,5 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ini->SetInt("Machine", "Colour_Monitor", mfp_colour_monitor() ? 1 : 0);
   for (int r = 0; r < 3; r++) ini->SetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
   ini->SetStr("Options", "ScreenShotFol", ScreenShotFol);
+  PatchesBox.SaveData(final_save, ini);
 }
