@@ -3,7 +3,7 @@
 | takes the packets through the joystick vector of Kbdvbase; in a loop it also reads the STE
 | enhanced-port registers and the parallel-port adapter's lines. Its state lies after the
 | mark "VEMRA JOYS  " (stored one byte up and decoded as it runs):
-|   +12 last packet header, +13 its stick byte, +14 stick 0's byte, +15 stick 1's byte,
+|   +12 last packet header, +14 stick 0's byte, +15 stick 1's byte,
 |   +16 packets taken (word), +18 0xFF9201, +19 0xFF9202, +20 0xFF9203,
 |   +21 sound-chip port B, +22 sound-chip port A, +23 MFP GPIP, +24 loops run (long).
 
@@ -18,7 +18,6 @@ header: .word   0x601a
         .set    bss_size, 32
         .set    mark, 0                   | offsets into the bss
         .set    pk_head, 12
-        .set    pk_data, 13
         .set    stick0, 14
         .set    stick1, 15
         .set    packets, 16
@@ -69,18 +68,15 @@ watch:  move.b  0xFF9201, ste_fire(%a4)
         addq.l  #1, loops(%a4)
         bra.s   watch
 
-| Called by TOS with a0 at the packet: 0xFE or 0xFF (stick 0 or 1), then the stick byte.
+| Called by TOS with a0 at its joystick buffer: the header of the last packet, 0xFE or 0xFF,
+| then the bytes of stick 0 and stick 1.
 handler:
         movem.l %a1, -(%sp)
         lea     text_end(%pc), %a1
         move.b  (%a0), pk_head(%a1)
-        move.b  1(%a0), pk_data(%a1)
-        cmp.b   #0xFE, (%a0)
-        bne.s   1f
         move.b  1(%a0), stick0(%a1)
-        bra.s   2f
-1:      move.b  1(%a0), stick1(%a1)
-2:      addq.w  #1, packets(%a1)
+        move.b  2(%a0), stick1(%a1)
+        addq.w  #1, packets(%a1)
         movem.l (%sp)+, %a1
         rts
 
