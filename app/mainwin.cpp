@@ -15,6 +15,7 @@
 #include "cpu/stmemory.h"
 #include "input/joystick.h"
 #include "dialogs/diskman.h"
+#include "dialogs/infobox.h"
 #include "dialogs/joyconfig.h"
 #include "dialogs/patches.h"
 #include "input/input_frame.h"
@@ -359,6 +360,9 @@ int VemrWinButtonNotifyProc(qvk_button* b, int mess, int* data) {
     case ID_DISK_BUT: DiskMan.ToggleVisible(); break;
     case ID_JOY_BUT:
       if (mess == BN_CLICKED) JoyConfig.ToggleVisible();
+      break;
+    case ID_INF_BUT:
+      if (mess == BN_CLICKED) InfoBox.ToggleVisible();
       break;
     case ID_PAT_BUT:
       if (mess == BN_CLICKED) PatchesBox.ToggleVisible();

@@ -16,6 +16,7 @@
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
 #include "dialogs/diskman.h"
+#include "dialogs/infobox.h"
 #include "dialogs/joyconfig.h"
 #include "dialogs/patches.h"
 #include "app/intro.h"
@@ -340,6 +341,7 @@ void QuitVemra() {
 void CloseAllDialogs() {
   DiskMan.Hide();
   JoyConfig.Hide();
+  InfoBox.Hide();
   PatchesBox.Hide();
 }
 

@@ -3,6 +3,7 @@
 #include "app/mainwin.h"
 #include "app/wingeom.h"
 #include "dialogs/diskman.h"
+#include "dialogs/infobox.h"
 #include "dialogs/joyconfig.h"
 #include "dialogs/patches.h"
 #include "input/keytable.h"
@@ -139,6 +140,7 @@ void LoadAllDialogData(bool first_load, const char* ini_path, bool* group_skippe
   }
   for (int r = 0; r < 3; r++) WinSizeForRes[r] = ini->GetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
   load_screenshot_folder(ini);
+  InfoBox.LoadData(first_load, ini, group_skipped);
   PatchesBox.LoadData(first_load, ini, group_skipped);
   InitKeyTable();
   SwitchSTType(KVLOption.STType);
@@ -165,5 +167,6 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ini->SetInt("Machine", "Colour_Monitor", mfp_colour_monitor() ? 1 : 0);
   for (int r = 0; r < 3; r++) ini->SetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
   ini->SetStr("Options", "ScreenShotFol", ScreenShotFol);
+  InfoBox.SaveData(final_save, ini);
   PatchesBox.SaveData(final_save, ini);
 }
