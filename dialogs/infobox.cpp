@@ -9,6 +9,7 @@
 #include "app/mainwin.h"
 #include "app/shell.h"
 #include "app/xgui.h"
+#include "dialogs/dialog_util.h"
 #include "machine/shell_services.h"
 #include "support/configstorefile.h"
 #include "support/translate.h"
@@ -111,7 +112,7 @@ void TGeneralInfo::Show() {
     if (p.id == Page) sel = i;
   }
   const int w = PageList.get_max_width(XD);
-  if (StandardShow(w + W, H, Translation("General Info"), 10, 0, WinProc)) return;
+  if (StandardShow(w + W, H, Translation("General Info"), 10, 0, HideOnCloseWinProc<TGeneralInfo>)) return;
   if (sel < 0) {
     Page = PAGE_ABOUT;
     for (int i = 0; i < PageList.item_list.count; i++) {
@@ -133,14 +134,7 @@ void TGeneralInfo::Hide() {
   if (InfBut) InfBut->set_check(false);
 }
 
-bool TGeneralInfo::ToggleVisible() {
-  if (IsVisible()) {
-    Hide();
-  } else {
-    Show();
-  }
-  return IsVisible();
-}
+bool TGeneralInfo::ToggleVisible() { return ToggleDialog(*this); }
 
 void TGeneralInfo::CreatePage(int page) {
   for (const PageInfo &p : kPages) {
@@ -279,15 +273,6 @@ bool TGeneralInfo::Search() {
     if (next > SearchPos) SearchPos = next;
   }
   return true;
-}
-
-int TGeneralInfo::WinProc(void *box, Window, XEvent *ev) {
-  TGeneralInfo *g = static_cast<TGeneralInfo *>(box);
-  if (ev && ev->type == ClientMessage && ev->xclient.message_type == qvk::XA_WM_PROTOCOLS &&
-      Atom(ev->xclient.data.l[0]) == qvk::XA_WM_DELETE_WINDOW) {
-    g->Hide();
-  }
-  return 0;
 }
 
 int TGeneralInfo::listview_notify_proc(qvk_listview *lv, int mess, long) {

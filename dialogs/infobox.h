@@ -41,7 +41,6 @@ class TGeneralInfo : public TVemrDialog {
   void LoadData(bool first_load, ConfigStoreFile *file, bool *group_skipped);
   void SaveData(bool final_save, ConfigStoreFile *file);
 
-  static int WinProc(void *box, Window w, XEvent *ev);
   static int listview_notify_proc(qvk_listview *lv, int mess, long data);
   static int button_notifyproc(qvk_button *b, int mess, int *data);
   static int edit_notify_proc(qvk_edit *ed, int mess, int data);

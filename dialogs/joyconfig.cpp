@@ -5,6 +5,7 @@
 
 #include "app/mainwin.h"
 #include "app/xgui.h"
+#include "dialogs/dialog_util.h"
 #include "input/dirid.h"
 #include "input/host/joydevice.h"
 #include "input/input_frame.h"
@@ -77,7 +78,7 @@ TJoystickConfig::~TJoystickConfig() { Hide(); }
 
 void TJoystickConfig::Show() {
   if (Handle) return;
-  if (StandardShow(520, 405, Translation("Joysticks"), 11, 0, WinProc)) return;
+  if (StandardShow(520, 405, Translation("Joysticks"), 11, 0, HideOnCloseWinProc<TJoystickConfig>)) return;
   const int w = 480;
   GroupBox.create(XD, Handle, 10, 20, 500, 340, nullptr, this, BUTTON_LABEL | BUTTON_SUNKEN, "", -1, qvk::col_bk);
   PageDD.create(XD, Handle, 20, 10, w / 2 - 5, 200, dd_notify_proc, this);
@@ -116,14 +117,7 @@ void TJoystickConfig::Hide() {
   if (JoyBut) JoyBut->set_check(false);
 }
 
-bool TJoystickConfig::ToggleVisible() {
-  if (IsVisible()) {
-    Hide();
-  } else {
-    Show();
-  }
-  return IsVisible();
-}
+bool TJoystickConfig::ToggleVisible() { return ToggleDialog(*this); }
 
 void TJoystickConfig::CreatePCPage(int w, int h) {
   PCPanel.create(XD, GroupBox.win, 10, 25, w, h, nullptr, this, BUTTON_TEXT | PANEL, "", -1, qvk::col_bk);
@@ -435,15 +429,6 @@ void TJoystickConfig::DeviceChanged(const char *path) {
 }
 
 // ---------------------------------------------------------------- events
-
-int TJoystickConfig::WinProc(void *dlg, Window, XEvent *ev) {
-  TJoystickConfig *j = static_cast<TJoystickConfig *>(dlg);
-  if (ev && ev->type == ClientMessage && ev->xclient.message_type == qvk::XA_WM_PROTOCOLS &&
-      Atom(ev->xclient.data.l[0]) == qvk::XA_WM_DELETE_WINDOW) {
-    j->Hide();
-  }
-  return 0;
-}
 
 int TJoystickConfig::timerproc(void *dlg, Window, int) {
   static_cast<TJoystickConfig *>(dlg)->UpdateJoyPos();

@@ -52,7 +52,6 @@ class TJoystickConfig : public TVemrDialog {
   void LoadData(bool first_load, ConfigStoreFile *file, bool *group_skipped);
   void SaveData(bool final_save, ConfigStoreFile *file);
 
-  static int WinProc(void *dlg, Window w, XEvent *ev);
   static int timerproc(void *dlg, Window w, int id);
   static int button_notify_proc(qvk_button *b, int mess, int *data);
   static int dd_notify_proc(qvk_dropdown *dd, int mess, int index);

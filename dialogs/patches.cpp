@@ -10,6 +10,7 @@
 
 #include "app/mainwin.h"
 #include "app/xgui.h"
+#include "dialogs/dialog_util.h"
 #include "dialogs/patch_engine.h"
 #include "machine/shell_services.h"
 #include "support/dirsearch.h"
@@ -72,7 +73,7 @@ TPatchesBox::~TPatchesBox() { Hide(); }
 
 void TPatchesBox::Show() {
   if (Handle) return;
-  if (StandardShow(500, 420, Translation("Patches"), 29, 0, WinProc)) return;
+  if (StandardShow(500, 420, Translation("Patches"), 29, 0, HideOnCloseWinProc<TPatchesBox>)) return;
   const unsigned label = BUTTON_TEXT | BUTTON_LABEL | BUTTON_ALIGN_LEFT;
   const unsigned long bk = qvk::col_bk;
   new qvk_button(XD, Handle, 10, 10, 200, 25, nullptr, this, label, Translation("Available Patches"), -1, bk);
@@ -109,14 +110,7 @@ void TPatchesBox::Hide() {
   if (PatBut) PatBut->set_check(false);
 }
 
-bool TPatchesBox::ToggleVisible() {
-  if (IsVisible()) {
-    Hide();
-  } else {
-    Show();
-  }
-  return IsVisible();
-}
+bool TPatchesBox::ToggleVisible() { return ToggleDialog(*this); }
 
 void TPatchesBox::RefreshPatchList() {
   if (!Handle) return;
@@ -193,15 +187,6 @@ int TPatchesBox::ApplyPatch() {
           MB_ICONEXCLAMATION);
   }
   return count;
-}
-
-int TPatchesBox::WinProc(void *box, Window, XEvent *ev) {
-  TPatchesBox *p = static_cast<TPatchesBox *>(box);
-  if (ev && ev->type == ClientMessage && ev->xclient.message_type == qvk::XA_WM_PROTOCOLS &&
-      Atom(ev->xclient.data.l[0]) == qvk::XA_WM_DELETE_WINDOW) {
-    p->Hide();
-  }
-  return 0;
 }
 
 int TPatchesBox::button_notify_proc(qvk_button *b, int mess, int *) {

@@ -35,7 +35,6 @@ class TPatchesBox : public TVemrDialog {
   void LoadData(bool first_load, ConfigStoreFile *file, bool *group_skipped);
   void SaveData(bool final_save, ConfigStoreFile *file);
 
-  static int WinProc(void *box, Window w, XEvent *ev);
   static int button_notify_proc(qvk_button *b, int mess, int *data);
   static int listview_notify_proc(qvk_listview *lv, int mess, long data);
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../support/tempdir.h"
-#include "../toolkit/xtest_display.h"
+#include "dialog_fixture.h"
 #include "app/shell.h"
 #include "app/xgui.h"
 #include "dialogs/infobox.h"
@@ -70,26 +70,17 @@ TEST(InfoLinks, TheLinksSectionOfTheNewsFile) {
   EXPECT_EQ(titles[4].Data[0], 0);
 }
 
-class InfoDialogTest : public ::testing::Test {
+class InfoDialogTest : public DialogGuiTest {
  protected:
-  TestDisplay xs;
   TempDir dir;
   void SetUp() override {
-    XD = xs.open();
-    if (!XD) GTEST_SKIP() << "no X server: DISPLAY cannot be opened and Xvfb could not be started";
-    InitColoursAndIcons();
-    qvk::load_res(XD);
+    DialogGuiTest::SetUp();
     RunDir = dir.path.c_str();
     INIFile = (dir / "vemra.ini").c_str();
   }
   void TearDown() override {
-    if (!XD) return;
     InfoBox.Hide();
-    qvk::kill_all_timers();
-    CleanupGUI();
-    qvk::free_res(XD);
-    xs.close();
-    XD = nullptr;
+    DialogGuiTest::TearDown();
   }
   std::vector<std::string> pages() { return strings(InfoBox.PageList.item_list); }
   void choose_page(const char *title) {

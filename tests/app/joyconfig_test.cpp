@@ -9,7 +9,7 @@
 
 #include "../input/fifo_joystick.h"
 #include "../support/tempdir.h"
-#include "../toolkit/xtest_display.h"
+#include "dialog_fixture.h"
 #include "app/xgui.h"
 #include "dialogs/joyconfig.h"
 #include "input/dirid.h"
@@ -127,14 +127,11 @@ int poll_joysticks(void *, Window, int) {
   return 0;
 }
 
-class JoyDialogTest : public ::testing::Test {
+class JoyDialogTest : public DialogGuiTest {
  protected:
-  TestDisplay xs;
   void SetUp() override {
-    XD = xs.open();
-    if (!XD) GTEST_SKIP() << "no X server: DISPLAY cannot be opened and Xvfb could not be started";
-    InitColoursAndIcons();
-    qvk::load_res(XD);
+    DialogGuiTest::SetUp();
+    if (!XD) return;
     UNIX_get_fake_VKs();
     InitKeyTable();
     init_DirID_to_text();
@@ -144,14 +141,11 @@ class JoyDialogTest : public ::testing::Test {
     xs.pump(100);
   }
   void TearDown() override {
-    if (!XD) return;
-    JoyConfig.Hide();
-    FreeJoysticks();
-    qvk::kill_all_timers();
-    CleanupGUI();
-    qvk::free_res(XD);
-    xs.close();
-    XD = nullptr;
+    if (XD) {
+      JoyConfig.Hide();
+      FreeJoysticks();
+    }
+    DialogGuiTest::TearDown();
   }
   // A choice in a drop-down, as its list reports it.
   void choose(qvk_dropdown &dd, int index) {
