@@ -61,16 +61,18 @@ bool axis_exists_up_to(const JoystickInfo &ji, int k) { return ji.AxisExists[k] 
 
 }  // namespace
 
-TJoystickConfig::TJoystickConfig() {
-  Section = "Joysticks";
+// The host joysticks as the dialog starts them: closed, switched off, uncalibrated. This is
+// done at the first load of the settings rather than at construction, since the joystick
+// records are globals of another file that may not be constructed yet.
+static void start_host_joysticks() {
   for (int n = 0; n < MAX_PC_JOYS; n++) {
     JoyInfo[n].Range = 65535;
     JoyInitCalibration(n);
     JoyInfo[n].DeviceFile = EasyStr("/dev/js") + n;
-    JoyInfo[n].Dev = -1;
   }
-  for (EasyStr &name : KeyboardButtonName) name = "";
 }
+
+TJoystickConfig::TJoystickConfig() { Section = "Joysticks"; }
 
 TJoystickConfig::~TJoystickConfig() { Hide(); }
 
@@ -611,6 +613,7 @@ template <class Io> void stick_keys(Io io, int setup, int s) {
 }  // namespace
 
 void TJoystickConfig::LoadData(bool first_load, ConfigStoreFile *file, bool *group_skipped) {
+  if (first_load) start_host_joysticks();
   if (!group_skipped || !group_skipped[GROUP_PC_JOYSTICKS]) {
     for (int n = 0; n < MAX_PC_JOYS; n++) load_pc_joystick(file, n);
     PCJoyEdit = file->GetInt(Section, "PCJoyEdit", PCJoyEdit);
