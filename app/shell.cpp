@@ -9,11 +9,15 @@
 #include <new>
 
 #include "app/cmdline.h"
+#include "app/dialog.h"
 #include "app/mainwin.h"
 #include "machine/shell_services.h"
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
 #include "dialogs/diskman.h"
+#include "dialogs/infobox.h"
+#include "dialogs/joyconfig.h"
+#include "dialogs/patches.h"
 #include "app/intro.h"
 #include "input/dirid.h"
 #include "input/host/joydevice.h"
@@ -313,10 +317,16 @@ void QuitVemra() {
   if (XD) XAutoRepeatOn(XD);
 }
 
-void CloseAllDialogs() { DiskMan.Hide(); }
+void CloseAllDialogs() {
+  DiskMan.Hide();
+  JoyConfig.Hide();
+  InfoBox.Hide();
+  PatchesBox.Hide();
+}
 
 void PerformCleanShutdown() {
   ConfigStoreFile ini(INIFile);
+  for (int i = 0; i < nVemrDialogs; i++) DialogList[i]->SaveVisible(&ini);
   CloseAllDialogs();
   SaveState(&ini);
   ini.Close();

@@ -4,6 +4,9 @@
 #include "app/wingeom.h"
 #include "cpu/stmemory.h"
 #include "dialogs/diskman.h"
+#include "dialogs/infobox.h"
+#include "dialogs/joyconfig.h"
+#include "dialogs/patches.h"
 #include "input/keytable.h"
 #include "input/paste.h"
 #include "input/stports.h"
@@ -130,10 +133,11 @@ void load_extended_monitor(ConfigStoreFile* ini) {
 }
 }  // namespace
 
-void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStoreFile* file) {
+void LoadAllDialogData(bool first_load, const char* ini_path, bool* group_skipped, ConfigStoreFile* file) {
   ConfigStoreFile own;
   ConfigStoreFile* ini = settings_file(file, ini_path, own);
   DiskMan.LoadData(first_load, ini);
+  JoyConfig.LoadData(first_load, ini, group_skipped);
   StartEmuOnClick = ini->GetInt("Main", "StartOnClick", StartEmuOnClick) != 0;
   PauseWhenInactive = ini->GetInt("Main", "PauseWhenInactive", PauseWhenInactive) != 0;
   HighPriority = ini->GetInt("Main", "HighPriority", HighPriority) != 0;
@@ -158,6 +162,8 @@ void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStore
   load_screenshot_folder(ini);
   KVLOption.StealthMode = ini->GetInt("Options", "StealthMode", KVLOption.StealthMode) != 0;
   load_extended_monitor(ini);
+  InfoBox.LoadData(first_load, ini, group_skipped);
+  PatchesBox.LoadData(first_load, ini, group_skipped);
   InitKeyTable();
   SwitchSTType(KVLOption.STType);
   prepare_cpu_boosted_event_plans();
@@ -167,6 +173,7 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ConfigStoreFile own;
   ConfigStoreFile* ini = settings_file(file, ini_path, own);
   DiskMan.SaveData(final_save, ini);
+  JoyConfig.SaveData(final_save, ini);
   ini->SetStr("Machine", "ROM_File", ROMFile);
   ini->SetStr("Machine", "Cart_File", CartFile);
   ini->SetInt("Main", "StartOnClick", StartEmuOnClick);
@@ -187,4 +194,6 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ini->SetInt("Machine", "ExMonWidth", em_width);
   ini->SetInt("Machine", "ExMonHeight", em_height);
   ini->SetInt("Machine", "ExMonPlanes", em_planes);
+  InfoBox.SaveData(final_save, ini);
+  PatchesBox.SaveData(final_save, ini);
 }
