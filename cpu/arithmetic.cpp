@@ -343,13 +343,14 @@ void m68k_dbCC_or_sCC()
 {
   bool condition = m68k_jump_condition_test[(ir >> 8) & 15]();
   if (ea_mode() == 1) {
-    TM68000::InstructionTime(2);
+    // A true condition's 2 cycles come before the displacement's bus cycle, so
+    // that the instruction takes its 12 cycles on the ST bus too.
+    TM68000::InstructionTime(condition ? 4 : 2);
     TM68000::InstructionTimeRound(4);
     uint32_t at = pc;
     uint32_t displacement = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
     pc += 2;
     if (condition) {
-      TM68000::InstructionTime(2);
       M68000.PrefetchIrc();
       return;
     }

@@ -38,6 +38,8 @@ m68k_routine m68k_jump_get_dest_l_not_a_or_d[8];
 
 m68k_condition m68k_jump_condition_test[16];
 
+m68k_routine m68k_opcode_table[65536];
+
 void m68k_unrecognised() { exception(BOMBS_ILLEGAL_INSTRUCTION, EA_INST, 0); }
 
 // ---- Condition tests ----
@@ -172,7 +174,7 @@ void TM68000::Process()
   ExceptionPc = pc;
   ReadModifyWrite = false;
   EClockSynced = false;
-  m68k_high_nibble_jump_table[ir >> 12]();
+  m68k_opcode_table[ir]();
   if (TraceState == 4) {
     InstructionTimeRound(0);
     InstructionTimeRound(34);
@@ -353,4 +355,42 @@ void cpu_routines_init()
     le[k] = m68k_bit_shift_right_to_mem;
   for (int k = 58; k <= 63; k++)
     le[k] = m68k_bit_shift_left_to_mem;
+
+  m68k_build_opcode_table();
+}
+
+namespace {
+// The handler that the first table and the second-level dispatchers reach for op.
+m68k_routine resolve(uint16_t op)
+{
+  struct Level {
+    m68k_routine dispatcher;
+    m68k_routine* table;
+    int shift, mask;
+  };
+  static const Level levels[] = {
+    {m68k_0000, m68k_jump_line_0, 6, 63}, {m68k_0100, m68k_jump_line_4, 6, 63},
+    {m68k_line_4_stuff, m68k_jump_line_4_stuff, 0, 63}, {m68k_0101, m68k_jump_line_5, 6, 7},
+    {m68k_1000, m68k_jump_line_8, 6, 7}, {m68k_1001, m68k_jump_line_9, 6, 7},
+    {m68k_1011, m68k_jump_line_b, 6, 7}, {m68k_1100, m68k_jump_line_c, 6, 7},
+    {m68k_1101, m68k_jump_line_d, 6, 7}, {m68k_1110, m68k_jump_line_e, 3, 63},
+  };
+  m68k_routine h = m68k_high_nibble_jump_table[op >> 12];
+  for (bool found = true; found;) {
+    found = false;
+    for (const Level& l : levels)
+      if (h == l.dispatcher) {
+        h = l.table[(op >> l.shift) & l.mask];
+        found = true;
+        break;
+      }
+  }
+  return h;
+}
+} // namespace
+
+void m68k_build_opcode_table()
+{
+  for (uint32_t op = 0; op < 65536; op++)
+    m68k_opcode_table[op] = resolve((uint16_t)op);
 }

@@ -34,8 +34,15 @@ extern m68k_routine m68k_jump_get_dest_l_not_a_or_d[8];
 
 extern m68k_condition m68k_jump_condition_test[16];
 
+// Every opcode's handler, reached through the tables above: the instruction step
+// calls it directly instead of walking the tables for each instruction.
+extern m68k_routine m68k_opcode_table[65536];
+
 // Fills every table; called once at start-up (calling it again rebuilds the same tables).
 void cpu_routines_init();
+// Builds m68k_opcode_table from the other tables (cpu_routines_init ends with it;
+// call it again after changing one of them).
+void m68k_build_opcode_table();
 
 // Executes one instruction.
 void m68k_process();
