@@ -10,7 +10,7 @@ enum AluOp { ALU_OR, ALU_AND, ALU_EOR, ALU_ADD, ALU_SUB, ALU_CMP };
 
 inline int reg_x() { return (ir >> 9) & 7; }
 
-template <int S> uint32_t alu(AluOp op, uint32_t s, uint32_t d)
+template <int S> M68K_INLINE uint32_t alu(AluOp op, uint32_t s, uint32_t d)
 {
   uint32_t result;
   switch (op) {
@@ -44,7 +44,7 @@ template <int S> uint32_t alu(AluOp op, uint32_t s, uint32_t d)
 inline bool source_is_register_or_immediate() { return ea_mode() <= 1 || (ir & 0x3F) == 0x3C; }
 
 // OR, AND, SUB, ADD, CMP <ea>,Dn.
-template <int S> void to_dn(AluOp op)
+template <int S> M68K_INLINE void to_dn(AluOp op)
 {
   bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
   m68k_get_source<S>(allow_an);
@@ -62,7 +62,7 @@ template <int S> void to_dn(AluOp op)
 }
 
 // OR, AND, EOR, SUB, ADD Dn,<ea> with a memory destination.
-template <int S> void from_dn_to_memory(AluOp op, bool rmw)
+template <int S> M68K_INLINE void from_dn_to_memory(AluOp op, bool rmw)
 {
   if (rmw)
     M68000.ReadModifyWrite = true;
@@ -75,7 +75,7 @@ template <int S> void from_dn_to_memory(AluOp op, bool rmw)
 }
 
 // ADDA, SUBA, CMPA.
-template <int S> void address_op(AluOp op)
+template <int S> M68K_INLINE void address_op(AluOp op)
 {
   m68k_get_source<S>(true);
   uint32_t s = sign_extend<S>(source_value<S>());
@@ -95,7 +95,7 @@ template <int S> void address_op(AluOp op)
 }
 
 // d + s + X or d - s - X with the flags of ADDX and SUBX.
-template <int S> uint32_t extended_result(bool add, uint32_t s, uint32_t d)
+template <int S> M68K_INLINE uint32_t extended_result(bool add, uint32_t s, uint32_t d)
 {
   uint16_t old_sr = sr;
   uint32_t x = (sr & SR_X) ? 1 : 0;
@@ -109,7 +109,7 @@ template <int S> uint32_t extended_result(bool add, uint32_t s, uint32_t d)
 }
 
 // ADDX, SUBX.
-template <int S> void extended(bool add)
+template <int S> M68K_INLINE void extended(bool add)
 {
   if (ea_mode() == 0) {
     M68000.PrefetchIrc();
@@ -271,7 +271,7 @@ void exg(int a, int b)
 }
 
 // ADD and SUB Dn,<ea>, sharing their encodings with ADDX and SUBX.
-template <int S> void add_sub_from_dn(bool add, bool rmw)
+template <int S> M68K_INLINE void add_sub_from_dn(bool add, bool rmw)
 {
   if (ea_mode() <= 1)
     extended<S>(add);
@@ -279,7 +279,7 @@ template <int S> void add_sub_from_dn(bool add, bool rmw)
     from_dn_to_memory<S>(add ? ALU_ADD : ALU_SUB, rmw);
 }
 
-template <int S> void quick(bool add)
+template <int S> M68K_INLINE void quick(bool add)
 {
   uint32_t imm = (ir >> 9) & 7;
   if (imm == 0)
@@ -359,7 +359,7 @@ void m68k_dbCC_or_sCC()
     set_register<2>(n, (uint16_t)(count - 1));
     if (count != 0) {
       uint32_t target = (at + displacement) | pc_high_byte;
-      TM68000::ReadW(target);
+      TM68000::ReadJumpTarget(target);
       M68000.SetPC(target);
       TM68000::InstructionTimeRound(4);
     } else {

@@ -93,7 +93,7 @@ void m68k_0110()
     m68k_push_l(((short_form ? pc : pc + 2) & 0xFFFFFF) | pc_high_byte);
     int32_t displacement = short_form ? (int8_t)ir : (int16_t)m68k_fetchW();
     uint32_t target = (pc + (uint32_t)displacement) | pc_high_byte;
-    TM68000::ReadW(target);
+    TM68000::ReadJumpTarget(target);
     TM68000::InstructionTime(14);
     M68000.SetPC(target);
     TM68000::InstructionTimeRound(4);
@@ -104,7 +104,7 @@ void m68k_0110()
   uint32_t target = (pc + (uint32_t)displacement) | pc_high_byte;
   if (m68k_jump_condition_test[(ir >> 8) & 15]()) {
     TM68000::InstructionTimeRound(4);
-    TM68000::ReadW(target);
+    TM68000::ReadJumpTarget(target);
     M68000.SetPC(target);
     TM68000::InstructionTimeRound(4);
     return;
@@ -169,7 +169,17 @@ void TM68000::Process()
     TraceState = 4;
   old_pc = pc;
   PrefetchState = 0;
-  FetchWord(ir);
+  // At an instruction boundary the queue holds the opcode and the word after it.
+  if (prefetched_2 && !fetch_special) {
+    ir = prefetch_buf[0];
+    prefetch_buf[0] = prefetch_buf[1];
+    prefetched_2 = false;
+    lpfetch += 2;
+    if (lpfetch >= lpfetch_bound)
+      FetchBoundReached();
+  } else {
+    FetchWord(ir);
+  }
   pc += 2;
   ExceptionPc = pc;
   ReadModifyWrite = false;
@@ -180,32 +190,37 @@ void TM68000::Process()
     InstructionTimeRound(34);
     Interrupt(ram_lpeek(0x24));
   }
-  if (ioaccess) {
-    switch (ioaccess & IOACCESS_SIZE_MASK) {
-    case 1:
-      io_write_b(ioad, (uint8_t)iobuffer);
-      break;
-    case 2:
-      io_write_w(ioad, (uint16_t)iobuffer);
-      break;
-    case 4:
-      io_write_l(ioad, iobuffer);
-      break;
-    }
-    if (ioaccess & IOACCESS_FLAG_MFP_DELAYED)
-      ioaccess = (ioaccess & ~IOACCESS_FLAG_MFP_DELAYED) | IOACCESS_FLAG_FOR_CHECK_INTRS;
-    else if (ioaccess & IOACCESS_FLAG_DELAY_MFP)
-      ioaccess |= IOACCESS_FLAG_MFP_DELAYED;
-    if (ioaccess & IOACCESS_INTERCEPT_OS2)
-      ioaccess = (ioaccess & ~IOACCESS_INTERCEPT_OS2) | IOACCESS_FLAG_FOR_CHECK_INTRS;
-    else if (ioaccess & IOACCESS_INTERCEPT_OS)
-      ioaccess |= IOACCESS_INTERCEPT_OS2;
-    if (ioaccess & IOACCESS_FLAG_FOR_CHECK_INTRS)
-      check_for_interrupts_pending();
-    if (ioaccess & IOACCESS_FLAG_DO_BLIT)
-      Blitter_Start_Now();
-    ioaccess &= IOACCESS_FLAG_MFP_DELAYED | IOACCESS_INTERCEPT_OS2;
+  if (ioaccess)
+    AfterInstruction();
+}
+
+// The staged I/O write and the interrupt, Blitter and hook requests of the instruction.
+void TM68000::AfterInstruction()
+{
+  switch (ioaccess & IOACCESS_SIZE_MASK) {
+  case 1:
+    io_write_b(ioad, (uint8_t)iobuffer);
+    break;
+  case 2:
+    io_write_w(ioad, (uint16_t)iobuffer);
+    break;
+  case 4:
+    io_write_l(ioad, iobuffer);
+    break;
   }
+  if (ioaccess & IOACCESS_FLAG_MFP_DELAYED)
+    ioaccess = (ioaccess & ~IOACCESS_FLAG_MFP_DELAYED) | IOACCESS_FLAG_FOR_CHECK_INTRS;
+  else if (ioaccess & IOACCESS_FLAG_DELAY_MFP)
+    ioaccess |= IOACCESS_FLAG_MFP_DELAYED;
+  if (ioaccess & IOACCESS_INTERCEPT_OS2)
+    ioaccess = (ioaccess & ~IOACCESS_INTERCEPT_OS2) | IOACCESS_FLAG_FOR_CHECK_INTRS;
+  else if (ioaccess & IOACCESS_INTERCEPT_OS)
+    ioaccess |= IOACCESS_INTERCEPT_OS2;
+  if (ioaccess & IOACCESS_FLAG_FOR_CHECK_INTRS)
+    check_for_interrupts_pending();
+  if (ioaccess & IOACCESS_FLAG_DO_BLIT)
+    Blitter_Start_Now();
+  ioaccess &= IOACCESS_FLAG_MFP_DELAYED | IOACCESS_INTERCEPT_OS2;
 }
 
 void m68k_process() { M68000.Process(); }

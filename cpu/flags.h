@@ -7,6 +7,10 @@
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 
+// For the helpers that handlers call with a constant operation: inlined into each
+// handler, the choice of operation folds away.
+#define M68K_INLINE inline __attribute__((always_inline))
+
 template <int S> struct OperandSize {
   static constexpr uint32_t mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
   static constexpr uint32_t msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
@@ -88,46 +92,32 @@ template <int S> inline void set_register(int n, uint32_t v)
   r[n] = (int32_t)(((uint32_t)r[n] & ~m) | (v & m));
 }
 
+template <int S> inline uint16_t sign_bit(uint32_t v) { return (uint16_t)(v >> (OperandSize<S>::bits - 1) & 1); }
+template <int S> inline uint16_t zero_bit(uint32_t v) { return (v & OperandSize<S>::mask) == 0; }
+
 // N and Z from the result, V and C cleared, X kept.
 template <int S> inline void flags_nz_clear_vc(uint32_t result)
 {
-  sr &= (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
-  if (result & OperandSize<S>::msb)
-    sr |= SR_N;
-  else if (!(result & OperandSize<S>::mask))
-    sr |= SR_Z;
+  sr = (uint16_t)((sr & ~(SR_N | SR_Z | SR_V | SR_C)) | sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
 }
 
-inline bool msb_set(uint32_t v, uint32_t msb) { return (v & msb) != 0; }
 
 // result = d + s (+ X): X and C carry, V overflow, N sign, Z zero.
 template <int S> inline void flags_add(uint32_t s, uint32_t d, uint32_t result)
 {
-  constexpr uint32_t m = OperandSize<S>::msb;
-  sr &= (uint16_t)~(SR_X | SR_N | SR_Z | SR_V | SR_C);
-  if (msb_set((s & d) | (~result & (s | d)), m))
-    sr |= SR_X | SR_C;
-  if (msb_set((s ^ result) & (d ^ result), m))
-    sr |= SR_V;
-  if (result & m)
-    sr |= SR_N;
-  if (!(result & OperandSize<S>::mask))
-    sr |= SR_Z;
+  uint16_t carry = sign_bit<S>((s & d) | (~result & (s | d)));
+  uint16_t overflow = sign_bit<S>((s ^ result) & (d ^ result));
+  sr = (uint16_t)((sr & ~(SR_X | SR_N | SR_Z | SR_V | SR_C)) | carry * (SR_X | SR_C) | overflow << 1 |
+                  sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
 }
 
 // result = d - s (- X): X and C borrow.
 template <int S> inline void flags_sub(uint32_t s, uint32_t d, uint32_t result)
 {
-  constexpr uint32_t m = OperandSize<S>::msb;
-  sr &= (uint16_t)~(SR_X | SR_N | SR_Z | SR_V | SR_C);
-  if (msb_set((s & ~d) | (result & ~d) | (s & result), m))
-    sr |= SR_X | SR_C;
-  if (msb_set((s ^ d) & (result ^ d), m))
-    sr |= SR_V;
-  if (result & m)
-    sr |= SR_N;
-  if (!(result & OperandSize<S>::mask))
-    sr |= SR_Z;
+  uint16_t borrow = sign_bit<S>((s & ~d) | (result & ~d) | (s & result));
+  uint16_t overflow = sign_bit<S>((s ^ d) & (result ^ d));
+  sr = (uint16_t)((sr & ~(SR_X | SR_N | SR_Z | SR_V | SR_C)) | borrow * (SR_X | SR_C) | overflow << 1 |
+                  sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
 }
 
 // Comparison d - s: N, Z, V, C; X kept.

@@ -22,7 +22,7 @@ template <int S> inline uint32_t fetch_immediate()
   return S == 1 ? (v & 0xFF) : v;
 }
 
-template <int S> void apply(ImmediateOp op, uint32_t imm)
+template <int S> M68K_INLINE void apply(ImmediateOp op, uint32_t imm)
 {
   uint32_t d = dest_value<S>();
   uint32_t result;
@@ -51,7 +51,7 @@ template <int S> void apply(ImmediateOp op, uint32_t imm)
   set_dest_value<S>(result);
 }
 
-template <int S> void immediate_to_ea(ImmediateOp op)
+template <int S> M68K_INLINE void immediate_to_ea(ImmediateOp op)
 {
   TM68000::InstructionTimeRound(4);
   if (S == 4)
@@ -122,7 +122,7 @@ void immediate_to_sr(ImmediateOp op)
   }
 }
 
-template <int S> void logic_immediate(ImmediateOp op)
+template <int S> M68K_INLINE void logic_immediate(ImmediateOp op)
 {
   if (targets_status_register() && S != 4) {
     if (S == 1)

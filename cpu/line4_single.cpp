@@ -9,7 +9,7 @@ enum UnaryOp { UN_NEGX, UN_CLR, UN_NEG, UN_NOT };
 
 inline bool memory_operand() { return ea_mode() != 0; }
 
-template <int S> void unary(UnaryOp op)
+template <int S> M68K_INLINE void unary(UnaryOp op)
 {
   M68000.ReadModifyWrite = true;
   m68k_get_dest_not_a<S>();

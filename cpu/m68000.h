@@ -31,6 +31,7 @@ public:
 
   void Reset();
   void Process();
+  void AfterInstruction();
 
   static void InstructionTime(int n) { cpu_cycles -= n; }
   static void InstructionTimeRound(int n)
@@ -39,8 +40,11 @@ public:
     cpu_cycles &= -4;
   }
 
-  void SetPC(uint32_t address);
+  inline void SetPC(uint32_t address);
+  void SetPCSlow(uint32_t address);
   void PrefetchSetPC();
+  // The read of a jump or branch target's word that raises its address or bus error.
+  static inline void ReadJumpTarget(uint32_t address);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
   void RefetchIr();
@@ -88,8 +92,52 @@ extern uint32_t lpfetch;          // ST address of the word the fetch pointer st
 extern uint32_t lpfetch_bound;    // the stream leaves its block when lpfetch reaches this
 extern uintptr_t fetch_host_base; // the host word of ST address a is at fetch_host_base - a
 extern bool fetch_special;        // the stream is not read from a block (I/O, palette, memory not fitted)
+// The addresses of the RAM or ROM block the stream reads, [fetch_block_start,
+// fetch_block_end), where a jump needs no new choice of region; empty otherwise.
+// The block counts while it is still where it was (a new RAM or TOS moves it) and,
+// for RAM, below the live top of RAM, himem.
+extern uint32_t fetch_block_start, fetch_block_end;
+extern bool fetch_block_is_ram;
+extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
+
+// The target lies in the stream's RAM or ROM block: its words are read from the block.
+inline bool in_fetch_block(uint32_t a)
+{
+  if (a < fetch_block_start || a >= fetch_block_end)
+    return false;
+  if (fetch_block_is_ram)
+    return a < himem && fetch_block_end_minus_2 == Mem_End_minus_2;
+  return fetch_block_end_minus_2 == Rom_End_minus_2;
+}
 
 void set_pc(uint32_t address);
+
+inline void TM68000::SetPC(uint32_t address)
+{
+  uint32_t a = address & 0xFFFFFF;
+  if ((a & 1) || !in_fetch_block(a)) {
+    SetPCSlow(address);
+    return;
+  }
+  // A jump inside the block: the queue is filled from it as the full choice would.
+  pc_high_byte = address & 0xFF000000;
+  pc = a;
+  uint16_t first = host_rd16((const uint8_t*)(fetch_host_base - a));
+  prefetch_buf[0] = UseSavedIrd ? SavedIrd : first;
+  prefetch_buf[1] = a + 2 < lpfetch_bound ? host_rd16((const uint8_t*)(fetch_host_base - a - 2)) : 0xFFFF;
+  lpfetch = a + 2;
+  prefetched_2 = true;
+  UseSavedIrd = false;
+}
+
+inline void TM68000::ReadJumpTarget(uint32_t address)
+{
+  uint32_t a = address & 0xFFFFFF;
+  if (!(a & 1) && in_fetch_block(a) && (!fetch_block_is_ram || ram_readable(a)))
+    m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
+  else
+    ReadW(address);
+}
 
 inline void TM68000::FetchWord(uint16_t& out)
 {

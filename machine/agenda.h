@@ -1,6 +1,7 @@
 // The agenda: up to 32 delayed jobs, each a routine with one int parameter that
-// falls due after a number of scan lines. Port threads add jobs too, so every
-// operation takes the agenda's one lock.
+// falls due after a number of scan lines. Port threads add jobs too, so while one
+// of them runs every operation takes the agenda's one lock; with none running the
+// main thread alone uses the agenda and takes no lock.
 #ifndef VEMRA_MACHINE_AGENDA_H
 #define VEMRA_MACHINE_AGENDA_H
 
@@ -21,6 +22,11 @@ extern agenda_entry agenda[MAX_AGENDA_LENGTH];
 extern int agenda_length;
 extern int agenda_next_time;
 extern std::mutex agenda_mutex;
+
+// A thread other than the main thread starts (true) or has stopped (false) using the
+// agenda. Called on the main thread, before such a thread starts and after it has
+// been joined, so that the agenda is locked exactly while it can be shared.
+void agenda_share(bool with_thread);
 
 // Scan-line events since power-on: the agenda's clock. Written by the main
 // thread only; other threads read it as one atomic load.

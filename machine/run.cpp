@@ -19,6 +19,7 @@
 #include "machine/agenda.h"
 #include "machine/blitter.h"
 #include "machine/emudetect.h"
+#include "machine/jitter.h"
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/sound_regs.h"
@@ -202,8 +203,9 @@ void event_driveB_ip() { SF314[1].IndexPulse(); }
 static int timer_b_de_adjust() { return (mfp_reg[MFPR_AER] & 8) ? Glue.DE_cycles[shifter_freq_idx] : 0; }
 
 void event_scanline() {
-  int c = hbl_count.load();
-  hbl_count.store(c + 1);
+  // Only this thread writes the count; others read it with one atomic load.
+  int c = hbl_count.load(std::memory_order_relaxed);
+  hbl_count.store(c + 1, std::memory_order_release);
   if (c == agenda_next_time && agenda_length) agenda_process();
 
   if (KVLOption.HD6301Emu && !HD6301.crashed) {
@@ -218,7 +220,7 @@ void event_scanline() {
     }
   } else if (scan_y < last - 1) {
     if (!bad_drawing) Shifter.DrawScanlineToEnd();
-    time_of_next_timer_b = time_of_next_event + cpu_cycles_from_hbl_to_timer_b + (rand() & 2) - timer_b_de_adjust();
+    time_of_next_timer_b = time_of_next_event + cpu_cycles_from_hbl_to_timer_b + jitter_0_or_2() - timer_b_de_adjust();
   } else if (scan_y < draw_last_scanline_for_border) {
     if (!bad_drawing) Shifter.DrawScanlineToEnd();
     time_of_next_timer_b = time_of_next_event + 160000;
