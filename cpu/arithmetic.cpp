@@ -1,5 +1,6 @@
 #include "cpu/divide.h"
 #include "cpu/ea.h"
+#include "cpu/ea_modes.h"
 #include "cpu/exception.h"
 #include "cpu/flags.h"
 #include "cpu/handlers.h"
@@ -44,10 +45,10 @@ template <int S> M68K_INLINE uint32_t alu(AluOp op, uint32_t s, uint32_t d)
 inline bool source_is_register_or_immediate() { return ea_mode() <= 1 || (ir & 0x3F) == 0x3C; }
 
 // OR, AND, SUB, ADD, CMP <ea>,Dn.
-template <int S> M68K_INLINE void to_dn(AluOp op)
+template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
 {
   bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
-  m68k_get_source<S>(allow_an);
+  m68k_get_source_mode<S, MODE>(allow_an);
   int n = reg_x();
   uint32_t result = alu<S>(op, source_value<S>(), (uint32_t)r[n]);
   if (op != ALU_CMP)
@@ -62,11 +63,11 @@ template <int S> M68K_INLINE void to_dn(AluOp op)
 }
 
 // OR, AND, EOR, SUB, ADD Dn,<ea> with a memory destination.
-template <int S> M68K_INLINE void from_dn_to_memory(AluOp op, bool rmw)
+template <int S, int MODE = -1> M68K_INLINE void from_dn_to_memory(AluOp op, bool rmw)
 {
   if (rmw)
     M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a<S>();
+  m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
   TM68000::InstructionTimeRound(4);
   if (S == 4)
@@ -75,9 +76,9 @@ template <int S> M68K_INLINE void from_dn_to_memory(AluOp op, bool rmw)
 }
 
 // ADDA, SUBA, CMPA.
-template <int S> M68K_INLINE void address_op(AluOp op)
+template <int S, int MODE = -1> M68K_INLINE void address_op(AluOp op)
 {
-  m68k_get_source<S>(true);
+  m68k_get_source_mode<S, MODE>(true);
   uint32_t s = sign_extend<S>(source_value<S>());
   int n = 8 + reg_x();
   M68000.PrefetchIrc();
@@ -158,7 +159,7 @@ template <int S> void cmpm()
   M68000.PrefetchIrc();
 }
 
-template <int S> void eor()
+template <int S, int MODE = -1> M68K_INLINE void eor()
 {
   if (ea_mode() == 1) {
     cmpm<S>();
@@ -173,7 +174,7 @@ template <int S> void eor()
       TM68000::InstructionTime(4);
     return;
   }
-  from_dn_to_memory<S>(ALU_EOR, true);
+  from_dn_to_memory<S, MODE>(ALU_EOR, true);
 }
 
 // ABCD and SBCD.
@@ -271,15 +272,15 @@ void exg(int a, int b)
 }
 
 // ADD and SUB Dn,<ea>, sharing their encodings with ADDX and SUBX.
-template <int S> M68K_INLINE void add_sub_from_dn(bool add, bool rmw)
+template <int S, int MODE = -1> M68K_INLINE void add_sub_from_dn(bool add, bool rmw)
 {
   if (ea_mode() <= 1)
     extended<S>(add);
   else
-    from_dn_to_memory<S>(add ? ALU_ADD : ALU_SUB, rmw);
+    from_dn_to_memory<S, MODE>(add ? ALU_ADD : ALU_SUB, rmw);
 }
 
-template <int S> M68K_INLINE void quick(bool add)
+template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
 {
   uint32_t imm = (ir >> 9) & 7;
   if (imm == 0)
@@ -296,7 +297,7 @@ template <int S> M68K_INLINE void quick(bool add)
     return;
   }
   M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a<S>();
+  m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
   if (ea_mode() != 0) {
     TM68000::InstructionTimeRound(4);
@@ -311,9 +312,9 @@ template <int S> M68K_INLINE void quick(bool add)
     M68000.DataBus = (uint16_t)result;
 }
 
-template <bool SIGNED> void multiply()
+template <bool SIGNED, int MODE = -1> M68K_INLINE void multiply()
 {
-  M68000.GetSourceWordNotA();
+  m68k_get_source_mode<2, MODE>(false);
   M68000.PrefetchIrc();
   uint16_t s = m68k_src_w;
   int steps = SIGNED ? count_bits_set_in_word((uint16_t)(s ^ (s << 1))) : count_bits_set_in_word(s);
@@ -478,3 +479,67 @@ void m68k_adda_l() { address_op<4>(ALU_ADD); }
 void m68k_add_b_from_dN() { add_sub_from_dn<1>(true, true); }
 void m68k_add_w_from_dN() { add_sub_from_dn<2>(true, true); }
 void m68k_add_l_from_dN() { add_sub_from_dn<4>(true, false); }
+
+// ---- Handlers built once per addressing mode, for the opcode table ----
+
+namespace {
+
+template <AluOp OP, int S, int MODE> void to_dn_in_mode() { to_dn<S, MODE>(OP); }
+template <AluOp OP, int S, int MODE> void address_op_in_mode() { address_op<S, MODE>(OP); }
+template <bool ADD, bool RMW, int S, int MODE> void add_sub_from_dn_in_mode() { add_sub_from_dn<S, MODE>(ADD, RMW); }
+template <bool ADD, int S, int MODE> void quick_in_mode() { quick<S, MODE>(ADD); }
+template <int S, int MODE> void eor_in_mode() { eor<S, MODE>(); }
+template <bool SIGNED, int MODE> void multiply_in_mode() { multiply<SIGNED, MODE>(); }
+
+#define M68K_TO_DN(name, op)                                                                                     \
+  const m68k_routine name##_b[8] = M68K_BY_MODE(to_dn_in_mode, op, 1);                                          \
+  const m68k_routine name##_w[8] = M68K_BY_MODE(to_dn_in_mode, op, 2);                                          \
+  const m68k_routine name##_l[8] = M68K_BY_MODE(to_dn_in_mode, op, 4);
+M68K_TO_DN(or_to_dn, ALU_OR)
+M68K_TO_DN(sub_to_dn, ALU_SUB)
+M68K_TO_DN(cmp_to_dn, ALU_CMP)
+M68K_TO_DN(and_to_dn, ALU_AND)
+M68K_TO_DN(add_to_dn, ALU_ADD)
+#undef M68K_TO_DN
+const m68k_routine suba_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 2);
+const m68k_routine suba_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 4);
+const m68k_routine cmpa_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_CMP, 2);
+const m68k_routine cmpa_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_CMP, 4);
+const m68k_routine adda_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_ADD, 2);
+const m68k_routine adda_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_ADD, 4);
+const m68k_routine sub_from_dn_b[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, false, true, 1);
+const m68k_routine sub_from_dn_w[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, false, true, 2);
+const m68k_routine sub_from_dn_l[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, false, false, 4);
+const m68k_routine add_from_dn_b[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, true, true, 1);
+const m68k_routine add_from_dn_w[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, true, true, 2);
+const m68k_routine add_from_dn_l[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, true, false, 4);
+const m68k_routine addq_b[8] = M68K_BY_MODE(quick_in_mode, true, 1);
+const m68k_routine addq_w[8] = M68K_BY_MODE(quick_in_mode, true, 2);
+const m68k_routine addq_l[8] = M68K_BY_MODE(quick_in_mode, true, 4);
+const m68k_routine subq_b[8] = M68K_BY_MODE(quick_in_mode, false, 1);
+const m68k_routine subq_w[8] = M68K_BY_MODE(quick_in_mode, false, 2);
+const m68k_routine subq_l[8] = M68K_BY_MODE(quick_in_mode, false, 4);
+const m68k_routine eor_b[8] = M68K_BY_MODE(eor_in_mode, 1);
+const m68k_routine eor_w[8] = M68K_BY_MODE(eor_in_mode, 2);
+const m68k_routine eor_l[8] = M68K_BY_MODE(eor_in_mode, 4);
+const m68k_routine mulu[8] = M68K_BY_MODE(multiply_in_mode, false);
+const m68k_routine muls[8] = M68K_BY_MODE(multiply_in_mode, true);
+
+} // namespace
+
+const m68k_mode_variants m68k_arithmetic_variants[] = {
+  {m68k_or_b_to_dN, or_to_dn_b}, {m68k_or_w_to_dN, or_to_dn_w}, {m68k_or_l_to_dN, or_to_dn_l},
+  {m68k_sub_b_to_dN, sub_to_dn_b}, {m68k_sub_w_to_dN, sub_to_dn_w}, {m68k_sub_l_to_dN, sub_to_dn_l},
+  {m68k_cmp_b, cmp_to_dn_b}, {m68k_cmp_w, cmp_to_dn_w}, {m68k_cmp_l, cmp_to_dn_l},
+  {m68k_and_b_to_dN, and_to_dn_b}, {m68k_and_w_to_dN, and_to_dn_w}, {m68k_and_l_to_dN, and_to_dn_l},
+  {m68k_add_b_to_dN, add_to_dn_b}, {m68k_add_w_to_dN, add_to_dn_w}, {m68k_add_l_to_dN, add_to_dn_l},
+  {m68k_suba_w, suba_w}, {m68k_suba_l, suba_l}, {m68k_cmpa_w, cmpa_w}, {m68k_cmpa_l, cmpa_l},
+  {m68k_adda_w, adda_w}, {m68k_adda_l, adda_l},
+  {m68k_sub_b_from_dN, sub_from_dn_b}, {m68k_sub_w_from_dN, sub_from_dn_w}, {m68k_sub_l_from_dN, sub_from_dn_l},
+  {m68k_add_b_from_dN, add_from_dn_b}, {m68k_add_w_from_dN, add_from_dn_w}, {m68k_add_l_from_dN, add_from_dn_l},
+  {m68k_addq_b, addq_b}, {m68k_addq_w, addq_w}, {m68k_addq_l, addq_l},
+  {m68k_subq_b, subq_b}, {m68k_subq_w, subq_w}, {m68k_subq_l, subq_l},
+  {m68k_eor_b, eor_b}, {m68k_eor_w, eor_w}, {m68k_eor_l, eor_l},
+  {m68k_mulu, mulu}, {m68k_muls, muls},
+  {nullptr, nullptr},
+};

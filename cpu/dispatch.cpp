@@ -7,6 +7,7 @@
 #include "machine/iodecoder.h"
 #include "machine/mfp.h"
 #include "machine/oshooks.h"
+#include "machine/run.h"
 
 m68k_routine m68k_high_nibble_jump_table[16];
 m68k_routine m68k_jump_line_0[64];
@@ -161,7 +162,7 @@ void m68k_1111()
 
 // ---- The instruction step ----
 
-void TM68000::Process()
+M68K_INLINE void TM68000::Step()
 {
   if (TraceState == 4)
     TraceState = 0;
@@ -221,6 +222,14 @@ void TM68000::AfterInstruction()
   if (ioaccess & IOACCESS_FLAG_DO_BLIT)
     Blitter_Start_Now();
   ioaccess &= IOACCESS_FLAG_MFP_DELAYED | IOACCESS_INTERCEPT_OS2;
+}
+
+void TM68000::Process() { Step(); }
+
+void TM68000::ProcessWhileRunning()
+{
+  while (cpu_cycles > 0 && runstate == RUNSTATE_RUNNING)
+    Step();
 }
 
 void m68k_process() { M68000.Process(); }
@@ -390,6 +399,11 @@ m68k_routine resolve(uint16_t op)
     {m68k_1011, m68k_jump_line_b, 6, 7}, {m68k_1100, m68k_jump_line_c, 6, 7},
     {m68k_1101, m68k_jump_line_d, 6, 7}, {m68k_1110, m68k_jump_line_e, 3, 63},
   };
+  static const Level moves[] = {
+    {m68k_0001, const_cast<m68k_routine*>(m68k_move_b_by_destination), 6, 7},
+    {m68k_0011, const_cast<m68k_routine*>(m68k_move_w_by_destination), 6, 7},
+    {m68k_0010, const_cast<m68k_routine*>(m68k_move_l_by_destination), 6, 7},
+  };
   m68k_routine h = m68k_high_nibble_jump_table[op >> 12];
   for (bool found = true; found;) {
     found = false;
@@ -400,6 +414,14 @@ m68k_routine resolve(uint16_t op)
         break;
       }
   }
+  for (const Level& l : moves)
+    if (h == l.dispatcher)
+      h = l.table[(op >> l.shift) & l.mask];
+  static const m68k_mode_variants* const variant_lists[] = {m68k_arithmetic_variants};
+  for (const m68k_mode_variants* list : variant_lists)
+    for (const m68k_mode_variants* v = list; v->general != nullptr; v++)
+      if (h == v->general)
+        return v->by_mode[(op >> 3) & 7];
   return h;
 }
 } // namespace

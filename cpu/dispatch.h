@@ -38,6 +38,14 @@ extern m68k_condition m68k_jump_condition_test[16];
 // calls it directly instead of walking the tables for each instruction.
 extern m68k_routine m68k_opcode_table[65536];
 
+// A handler built once per addressing mode (ir bits 5-3) besides its general form:
+// the opcode table takes the build of each opcode's mode. Lists end with nulls.
+struct m68k_mode_variants {
+  m68k_routine general;
+  const m68k_routine* by_mode;
+};
+extern const m68k_mode_variants m68k_arithmetic_variants[];
+
 // Fills every table; called once at start-up (calling it again rebuilds the same tables).
 void cpu_routines_init();
 // Builds m68k_opcode_table from the other tables (cpu_routines_init ends with it;

@@ -7,10 +7,6 @@
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 
-// For the helpers that handlers call with a constant operation: inlined into each
-// handler, the choice of operation folds away.
-#define M68K_INLINE inline __attribute__((always_inline))
-
 template <int S> struct OperandSize {
   static constexpr uint32_t mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
   static constexpr uint32_t msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
@@ -92,18 +88,18 @@ template <int S> inline void set_register(int n, uint32_t v)
   r[n] = (int32_t)(((uint32_t)r[n] & ~m) | (v & m));
 }
 
-template <int S> inline uint16_t sign_bit(uint32_t v) { return (uint16_t)(v >> (OperandSize<S>::bits - 1) & 1); }
-template <int S> inline uint16_t zero_bit(uint32_t v) { return (v & OperandSize<S>::mask) == 0; }
+template <int S> M68K_INLINE uint16_t sign_bit(uint32_t v) { return (uint16_t)(v >> (OperandSize<S>::bits - 1) & 1); }
+template <int S> M68K_INLINE uint16_t zero_bit(uint32_t v) { return (v & OperandSize<S>::mask) == 0; }
 
 // N and Z from the result, V and C cleared, X kept.
-template <int S> inline void flags_nz_clear_vc(uint32_t result)
+template <int S> M68K_INLINE void flags_nz_clear_vc(uint32_t result)
 {
   sr = (uint16_t)((sr & ~(SR_N | SR_Z | SR_V | SR_C)) | sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
 }
 
 
 // result = d + s (+ X): X and C carry, V overflow, N sign, Z zero.
-template <int S> inline void flags_add(uint32_t s, uint32_t d, uint32_t result)
+template <int S> M68K_INLINE void flags_add(uint32_t s, uint32_t d, uint32_t result)
 {
   uint16_t carry = sign_bit<S>((s & d) | (~result & (s | d)));
   uint16_t overflow = sign_bit<S>((s ^ result) & (d ^ result));
@@ -112,7 +108,7 @@ template <int S> inline void flags_add(uint32_t s, uint32_t d, uint32_t result)
 }
 
 // result = d - s (- X): X and C borrow.
-template <int S> inline void flags_sub(uint32_t s, uint32_t d, uint32_t result)
+template <int S> M68K_INLINE void flags_sub(uint32_t s, uint32_t d, uint32_t result)
 {
   uint16_t borrow = sign_bit<S>((s & ~d) | (result & ~d) | (s & result));
   uint16_t overflow = sign_bit<S>((s ^ d) & (result ^ d));
@@ -121,7 +117,7 @@ template <int S> inline void flags_sub(uint32_t s, uint32_t d, uint32_t result)
 }
 
 // Comparison d - s: N, Z, V, C; X kept.
-template <int S> inline void flags_cmp(uint32_t s, uint32_t d)
+template <int S> M68K_INLINE void flags_cmp(uint32_t s, uint32_t d)
 {
   uint16_t x = sr & SR_X;
   flags_sub<S>(s, d, d - s);
@@ -129,7 +125,7 @@ template <int S> inline void flags_cmp(uint32_t s, uint32_t d)
 }
 
 // ADDX, SUBX and NEGX keep Z unless the result is not zero.
-template <int S> inline void flags_keep_z_unless_nonzero(uint16_t old_sr, uint32_t result)
+template <int S> M68K_INLINE void flags_keep_z_unless_nonzero(uint16_t old_sr, uint32_t result)
 {
   if (result & OperandSize<S>::mask)
     sr &= (uint16_t)~SR_Z;

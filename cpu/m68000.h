@@ -31,6 +31,9 @@ public:
 
   void Reset();
   void Process();
+  // Instructions until the cycle budget is spent or the run is asked to stop.
+  void ProcessWhileRunning();
+  inline void Step();
   void AfterInstruction();
 
   static void InstructionTime(int n) { cpu_cycles -= n; }
@@ -101,7 +104,7 @@ extern bool fetch_block_is_ram;
 extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
 
 // The target lies in the stream's RAM or ROM block: its words are read from the block.
-inline bool in_fetch_block(uint32_t a)
+M68K_INLINE bool in_fetch_block(uint32_t a)
 {
   if (a < fetch_block_start || a >= fetch_block_end)
     return false;
@@ -112,7 +115,7 @@ inline bool in_fetch_block(uint32_t a)
 
 void set_pc(uint32_t address);
 
-inline void TM68000::SetPC(uint32_t address)
+M68K_INLINE void TM68000::SetPC(uint32_t address)
 {
   uint32_t a = address & 0xFFFFFF;
   if ((a & 1) || !in_fetch_block(a)) {
@@ -130,7 +133,7 @@ inline void TM68000::SetPC(uint32_t address)
   UseSavedIrd = false;
 }
 
-inline void TM68000::ReadJumpTarget(uint32_t address)
+M68K_INLINE void TM68000::ReadJumpTarget(uint32_t address)
 {
   uint32_t a = address & 0xFFFFFF;
   if (!(a & 1) && in_fetch_block(a) && (!fetch_block_is_ram || ram_readable(a)))
@@ -139,7 +142,7 @@ inline void TM68000::ReadJumpTarget(uint32_t address)
     ReadW(address);
 }
 
-inline void TM68000::FetchWord(uint16_t& out)
+M68K_INLINE void TM68000::FetchWord(uint16_t& out)
 {
   out = prefetch_buf[0];
   if (fetch_special) {
@@ -157,7 +160,7 @@ inline void TM68000::FetchWord(uint16_t& out)
     FetchBoundReached();
 }
 
-inline void TM68000::PrefetchIrc()
+M68K_INLINE void TM68000::PrefetchIrc()
 {
   if (fetch_special)
     PrefetchIrcSpecial();

@@ -4,10 +4,12 @@
 
 namespace {
 
-template <int S> void move()
+// One routine per size and destination mode, so that the opcode table reaches the
+// destination's code directly.
+template <int S, int DEST_MODE> void move()
 {
   M68000.PrefetchState = 1;
-  int dest_mode = (ir >> 6) & 7;
+  constexpr int dest_mode = DEST_MODE;
   int dest_reg = (ir >> 9) & 7;
   if ((dest_mode == 7 && dest_reg >= 2) || (S == 1 && (dest_mode == 1 || ea_mode() == 1))) {
     m68k_unrecognised();
@@ -86,6 +88,13 @@ template <int S> void move()
 
 } // namespace
 
-void m68k_0001() { move<1>(); }
-void m68k_0011() { move<2>(); }
-void m68k_0010() { move<4>(); }
+#define M68K_MOVE_BY_DESTINATION(S) \
+  {move<S, 0>, move<S, 1>, move<S, 2>, move<S, 3>, move<S, 4>, move<S, 5>, move<S, 6>, move<S, 7>}
+const m68k_routine m68k_move_b_by_destination[8] = M68K_MOVE_BY_DESTINATION(1);
+const m68k_routine m68k_move_w_by_destination[8] = M68K_MOVE_BY_DESTINATION(2);
+const m68k_routine m68k_move_l_by_destination[8] = M68K_MOVE_BY_DESTINATION(4);
+#undef M68K_MOVE_BY_DESTINATION
+
+void m68k_0001() { m68k_move_b_by_destination[(ir >> 6) & 7](); }
+void m68k_0011() { m68k_move_w_by_destination[(ir >> 6) & 7](); }
+void m68k_0010() { m68k_move_l_by_destination[(ir >> 6) & 7](); }

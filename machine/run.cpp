@@ -554,7 +554,7 @@ void run() {
       continue;
     }
     while (runstate == RUNSTATE_RUNNING) {
-      while (cpu_cycles > 0 && runstate == RUNSTATE_RUNNING) M68000.Process();
+      M68000.ProcessWhileRunning();
       while (cpu_cycles <= 0) {
         screen_event_vector();
         prepare_next_event();

@@ -25,6 +25,7 @@
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "headless.h"
+#include "machine/run.h"
 #include "test_machine.h"
 #include "video/shifter.h"
 
@@ -47,8 +48,8 @@ bool read_program(std::vector<uint8_t>& program)
   return true;
 }
 
-// Instructions until the budget is used up, with the run loop's recovery point;
-// counted in count when it is not null.
+// Instructions until the budget is used up, with the run loop's recovery point and
+// its loop of instructions; counted in count when it is not null.
 void run_budget(long* count)
 {
   jmp_buf recovery;
@@ -57,14 +58,16 @@ void run_budget(long* count)
     m68k_exception copy = ExceptionObject;
     copy.crash();
   }
-  if (count != nullptr)
+  if (count != nullptr) {
     while (cpu_cycles > 0) {
       M68000.Process();
       ++*count;
     }
-  else
-    while (cpu_cycles > 0)
-      M68000.Process();
+  } else {
+    runstate = RUNSTATE_RUNNING;
+    M68000.ProcessWhileRunning();
+    runstate = RUNSTATE_STOPPED;
+  }
   pJmpBuf = nullptr;
 }
 
