@@ -342,7 +342,7 @@ void m68k_subq_l() { quick<4>(false); }
 
 void m68k_dbCC_or_sCC()
 {
-  bool condition = m68k_jump_condition_test[(ir >> 8) & 15]();
+  bool condition = m68k_condition_holds((ir >> 8) & 15);
   if (ea_mode() == 1) {
     // A true condition's 2 cycles come before the displacement's bus cycle, so
     // that the instruction takes its 12 cycles on the ST bus too.
@@ -360,8 +360,7 @@ void m68k_dbCC_or_sCC()
     set_register<2>(n, (uint16_t)(count - 1));
     if (count != 0) {
       uint32_t target = (at + displacement) | pc_high_byte;
-      TM68000::ReadJumpTarget(target);
-      M68000.SetPC(target);
+      M68000.JumpTo(target);
       TM68000::InstructionTimeRound(4);
     } else {
       TM68000::InstructionTimeRound(4);

@@ -38,6 +38,7 @@ m68k_routine m68k_jump_get_dest_w_not_a_or_d[8];
 m68k_routine m68k_jump_get_dest_l_not_a_or_d[8];
 
 m68k_condition m68k_jump_condition_test[16];
+uint16_t m68k_condition_truth[16];
 
 m68k_routine m68k_opcode_table[65536];
 
@@ -103,10 +104,9 @@ void m68k_0110()
   TM68000::InstructionTime(2);
   int32_t displacement = short_form ? (int8_t)ir : (int16_t)m68k_fetchW();
   uint32_t target = (pc + (uint32_t)displacement) | pc_high_byte;
-  if (m68k_jump_condition_test[(ir >> 8) & 15]()) {
+  if (m68k_condition_holds((ir >> 8) & 15)) {
     TM68000::InstructionTimeRound(4);
-    TM68000::ReadJumpTarget(target);
-    M68000.SetPC(target);
+    M68000.JumpTo(target);
     TM68000::InstructionTimeRound(4);
     return;
   }
@@ -371,6 +371,16 @@ void cpu_routines_init()
                               m68k_condition_test_le};
   for (int i = 0; i < 16; i++)
     m68k_jump_condition_test[i] = tests[i];
+  uint16_t saved_sr = sr;
+  for (int cc = 0; cc < 16; cc++) {
+    m68k_condition_truth[cc] = 0;
+    for (int f = 0; f < 16; f++) {
+      sr = (uint16_t)((saved_sr & ~15) | f);
+      if (m68k_jump_condition_test[cc]())
+        m68k_condition_truth[cc] |= (uint16_t)(1 << f);
+    }
+  }
+  sr = saved_sr;
 
   for (int k = 0; k < 64; k += 8)
     for (int j = 0; j < 4; j++)

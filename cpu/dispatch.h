@@ -1,6 +1,10 @@
 // Instruction decode: the dispatch tables filled at start-up and the instruction step.
 #pragma once
 
+#include <cstdint>
+
+#include "cpu/registers.h"
+
 typedef void (*m68k_routine)();
 typedef bool (*m68k_condition)();
 
@@ -33,6 +37,11 @@ extern m68k_routine m68k_jump_get_dest_w_not_a_or_d[8];
 extern m68k_routine m68k_jump_get_dest_l_not_a_or_d[8];
 
 extern m68k_condition m68k_jump_condition_test[16];
+
+// The condition tests as a table of truth built from them at start-up: bit f of
+// entry cc is test cc for the flags f = N Z V C (SR bits 3-0).
+extern uint16_t m68k_condition_truth[16];
+inline bool m68k_condition_holds(int cc) { return (m68k_condition_truth[cc] >> (sr & 15)) & 1; }
 
 // Every opcode's handler, reached through the tables above: the instruction step
 // calls it directly instead of walking the tables for each instruction.

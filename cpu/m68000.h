@@ -48,6 +48,9 @@ public:
   void PrefetchSetPC();
   // The read of a jump or branch target's word that raises its address or bus error.
   static inline void ReadJumpTarget(uint32_t address);
+  // That read and SetPC, one after the other.
+  inline void JumpTo(uint32_t address);
+  inline void JumpInBlock(uint32_t address, uint32_t a, uint16_t first);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
   void RefetchIr();
@@ -115,22 +118,26 @@ M68K_INLINE bool in_fetch_block(uint32_t a)
 
 void set_pc(uint32_t address);
 
-M68K_INLINE void TM68000::SetPC(uint32_t address)
+// A jump to a, even and inside the stream's block, whose first word is first: the
+// queue is filled from the block as the full choice of region would fill it.
+M68K_INLINE void TM68000::JumpInBlock(uint32_t address, uint32_t a, uint16_t first)
 {
-  uint32_t a = address & 0xFFFFFF;
-  if ((a & 1) || !in_fetch_block(a)) {
-    SetPCSlow(address);
-    return;
-  }
-  // A jump inside the block: the queue is filled from it as the full choice would.
   pc_high_byte = address & 0xFF000000;
   pc = a;
-  uint16_t first = host_rd16((const uint8_t*)(fetch_host_base - a));
   prefetch_buf[0] = UseSavedIrd ? SavedIrd : first;
   prefetch_buf[1] = a + 2 < lpfetch_bound ? host_rd16((const uint8_t*)(fetch_host_base - a - 2)) : 0xFFFF;
   lpfetch = a + 2;
   prefetched_2 = true;
   UseSavedIrd = false;
+}
+
+M68K_INLINE void TM68000::SetPC(uint32_t address)
+{
+  uint32_t a = address & 0xFFFFFF;
+  if ((a & 1) || !in_fetch_block(a))
+    SetPCSlow(address);
+  else
+    JumpInBlock(address, a, host_rd16((const uint8_t*)(fetch_host_base - a)));
 }
 
 M68K_INLINE void TM68000::ReadJumpTarget(uint32_t address)
@@ -140,6 +147,18 @@ M68K_INLINE void TM68000::ReadJumpTarget(uint32_t address)
     m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
   else
     ReadW(address);
+}
+
+M68K_INLINE void TM68000::JumpTo(uint32_t address)
+{
+  uint32_t a = address & 0xFFFFFF;
+  if ((a & 1) || !in_fetch_block(a) || (fetch_block_is_ram && !ram_readable(a))) {
+    ReadW(address);
+    SetPC(address);
+    return;
+  }
+  m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
+  JumpInBlock(address, a, m68k_src_w);
 }
 
 M68K_INLINE void TM68000::FetchWord(uint16_t& out)
