@@ -409,10 +409,13 @@ m68k_routine resolve(uint16_t op)
     {m68k_1011, m68k_jump_line_b, 6, 7}, {m68k_1100, m68k_jump_line_c, 6, 7},
     {m68k_1101, m68k_jump_line_d, 6, 7}, {m68k_1110, m68k_jump_line_e, 3, 63},
   };
-  static const Level moves[] = {
-    {m68k_0001, const_cast<m68k_routine*>(m68k_move_b_by_destination), 6, 7},
-    {m68k_0011, const_cast<m68k_routine*>(m68k_move_w_by_destination), 6, 7},
-    {m68k_0010, const_cast<m68k_routine*>(m68k_move_l_by_destination), 6, 7},
+  static const struct {
+    m68k_routine dispatcher;
+    const m68k_routine (*by_modes)[8];
+  } moves[] = {
+    {m68k_0001, m68k_move_b_by_modes},
+    {m68k_0011, m68k_move_w_by_modes},
+    {m68k_0010, m68k_move_l_by_modes},
   };
   m68k_routine h = m68k_high_nibble_jump_table[op >> 12];
   for (bool found = true; found;) {
@@ -424,9 +427,9 @@ m68k_routine resolve(uint16_t op)
         break;
       }
   }
-  for (const Level& l : moves)
-    if (h == l.dispatcher)
-      h = l.table[(op >> l.shift) & l.mask];
+  for (const auto& m : moves)
+    if (h == m.dispatcher)
+      return m.by_modes[(op >> 6) & 7][(op >> 3) & 7];
   static const m68k_mode_variants* const variant_lists[] = {m68k_arithmetic_variants};
   for (const m68k_mode_variants* list : variant_lists)
     for (const m68k_mode_variants* v = list; v->general != nullptr; v++)
