@@ -24,6 +24,7 @@ PACKAGES="
   x11-apps
   xauth
   binutils-m68k-linux-gnu
+  valgrind
 "
 
 missing=""
