@@ -9,7 +9,7 @@
 #include "app/mainwin.h"
 #include "app/shell.h"
 #include "input/host_options.h"
-#include "input/joydevice.h"
+#include "input/host/joydevice.h"
 #include "machine/run.h"
 #include "machine/tos.h"
 #include "settings/optionbox.h"

@@ -12,22 +12,19 @@
 #include "settings/options_paths.h"
 #include "sound/sound.h"
 #include "storage/zip.h"
+#include "support/clock.h"
 #include "support/launcher.h"
 #include "support/translate.h"
 #include "toolkit/alert.h"
+#include "toolkit/fileselect.h"
+#include "toolkit/hints.h"
 #include "toolkit/button.h"
 #include "toolkit/qvk.h"
-#include "video/display.h"
+#include "video/host/display_x.h"
 #include "video/palette.h"
 
-Display *XD = nullptr;
-uint8_t RunWhenStop = 0;
-uint8_t bAppMinimized = 0;
-bool bAppActive = false, bAppMaximized = false;
-int fast_forward = 0, slow_motion = 0;
-bool FSDoVsync = false;
+bool bAppMaximized = false;
 
-unsigned long WhiteCol = 0, BlackCol = 0, BkCol = 0, BorderLightCol = 0, BorderDarkCol = 0;
 IconGroup Ico16, Ico32, Ico64, IcoTOSFlags;
 int Wid = 0, Height = 0;
 XErrorRecord XError;
@@ -200,6 +197,9 @@ void InitColoursAndIcons() {
   Ico32.LoadIconsFromMemory(XD, Get_icon32_bmp(), 32, RC_TRANSPARENT);
   Ico64.LoadIconsFromMemory(XD, Get_icon64_bmp(), 64, RC_TRANSPARENT);
   IcoTOSFlags.LoadIconsFromMemory(XD, Get_tos_flags_bmp(), 16, RC_TRANSPARENT);
+  hints.XD = XD;
+  fileselect.lpig = &Ico16;
+  fileselect.set_alert_box_icons(&Ico32, &Ico16);
   qvk_button::pcheck_ig = &Ico16;
   qvk_button::check_on_icon = 48;
   qvk_button::check_off_icon = 61;
@@ -283,8 +283,19 @@ int PeekEvent() {
   return ProcessEvent(&ev);
 }
 
+int PeekEventWait(int ms) {
+  if (ms <= 0) return PeekEvent();
+  if (!XD) {
+    Sleep(uint32_t(ms));
+    return 2;
+  }
+  XEvent ev;
+  if (!qvk::wait_for_event(XD, &ev, ms)) return 2;
+  return ProcessEvent(&ev);
+}
+
 void GetCursorPos(POINT *p) {
-  Window w = FullScreen && Disp.XVM_FullWin ? Disp.XVM_FullWin : VemrWin;
+  Window w = FullScreen && DispX.XVM_FullWin ? DispX.XVM_FullWin : VemrWin;
   Window root, child;
   int rx, ry, wx, wy;
   unsigned int mask;
@@ -298,7 +309,7 @@ void GetCursorPos(POINT *p) {
 }
 
 void SetCursorPos(int x, int y) {
-  Window w = FullScreen && Disp.XVM_FullWin ? Disp.XVM_FullWin : VemrWin;
+  Window w = FullScreen && DispX.XVM_FullWin ? DispX.XVM_FullWin : VemrWin;
   if (XD && w) XWarpPointer(XD, None, w, 0, 0, 0, 0, x, y);
 }
 
@@ -313,7 +324,8 @@ int hyperlink_np(qvk_button *b, int mess, int *) {
   else if (strncasecmp(link, "mailto:", 7) == 0) which = 2;
   if (which < 0) return 0;
   EasyStr address = which == 2 ? EasyStr((char *)link + 7) : link;
-  shell_execute(Comlines[which], EasyStr("[URL]\n") + address + "\n[ADDRESS]\n" + address, XD);
+  shell_execute(Comlines[which], EasyStr("[URL]\n") + address + "\n[ADDRESS]\n" + address,
+                XD ? ConnectionNumber(XD) : -1);
   return 0;
 }
 

@@ -9,7 +9,8 @@
 
 #include "app/xgui.h"
 #include "app/shell.h"
-#include "app/shortcuts.h"
+#include "app/wingeom.h"
+#include "machine/shell_services.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "input/joystick.h"
@@ -32,22 +33,15 @@
 #include "toolkit/hints.h"
 #include "toolkit/popup.h"
 #include "toolkit/qvk.h"
-#include "video/display.h"
+#include "video/host/display_x.h"
 #include "video/draw.h"
 #include "video/palette.h"
 
-unsigned long VemrWin = 0;
-_XGC* DispGC = nullptr;
 Pixmap VemrWinIconPixmap = 0, VemrWinIconMaskPixmap = 0;
-unsigned long EmptyCursor = 0;
 Atom RunVemraAtom = 0, LoadSnapShotAtom = 0;
 bool RunMessagePosted = false;
-int vemr_mousemode = 0;
-int window_mouse_centre_x = 164, window_mouse_centre_y = 124;
-int no_set_cursor_pos = 0;
 bool fast_forward_stuck_down = false;
 int ff_doubleclick_time = 0;
-uint8_t flashlight_flag = 0;
 bool BootRunWhenFocused = false;
 
 bool StartEmuOnClick = false, PauseWhenInactive = false, HighPriority = false, ShowTips = true;
@@ -118,10 +112,12 @@ void handle_paste(XSelectionEvent* sel) {
                          &format, &items, &after, &data) != Success) {
     return;
   }
-  if (type == XA_STRING && data) {
-    PasteText = reinterpret_cast<char*>(data);
+  // Some owners answer a request for STRING with UTF-8 text, typed as such.
+  bool utf8 = type == XInternAtom(XD, "UTF8_STRING", False);
+  if ((type == XA_STRING || utf8) && data && format == 8) {
+    PasteText = utf8 ? paste_text_from_utf8(data, items) : EasyStr(reinterpret_cast<char*>(data));
     PasteVBLCount = PasteSpeed;
-    if (PasteBut) PasteBut->set_check(true);
+    UpdatePasteButton();
   }
   if (data) XFree(data);
 }
@@ -152,6 +148,8 @@ int handle_key(XKeyEvent* kev, bool up) {
   KeySym sym = XLookupKeysym(kev, 0);
   if (sym == XK_Shift_L || sym == XK_Shift_R || sym == XK_Control_L || sym == XK_Control_R ||
       sym == XK_Alt_L || sym == XK_Alt_R) {
+    // The ST's modifier follows at once, ahead of any key that comes after it.
+    ikbd_sync_modifier_keys();
     return 0;
   }
   if (code == Key_Pause) {
@@ -196,7 +194,7 @@ void ShowSnapShotMenu(qvk_button* b) {
     }
     pop.menu.Add(plain, -1, items[i].NumData ? items[i].Data[0] : 0);
   }
-  pop.show(XD, b->win, 0, BUTTON_SIZE, vemrwin_popup_notify, nullptr);
+  pop.create(XD, b->win, 0, BUTTON_SIZE, vemrwin_popup_notify, nullptr);
 }
 
 void ShowPasteSpeedMenu(qvk_button* b) {
@@ -206,7 +204,7 @@ void ShowPasteSpeedMenu(qvk_button* b) {
     pop.menu.Add(Translation("Delay") + " - " + i, i + 1 == PasteSpeed ? 49 : 64, 100 + i);
   }
   pop.lpig = &Ico16;
-  pop.show(XD, b->win, 0, BUTTON_SIZE, vemrwin_popup_notify, nullptr);
+  pop.create(XD, b->win, 0, BUTTON_SIZE, vemrwin_popup_notify, nullptr);
 }
 
 }  // namespace
@@ -266,8 +264,8 @@ void MainWinRelease() {
 
 int VemrWinProc(void*, unsigned long, XEvent* ev) {
   if (!ev || !XD) return 0;
-  if (Disp.SHMCompletion && ev->type == Disp.SHMCompletion) {
-    Disp.asyncblitinprogress = false;
+  if (DispX.SHMCompletion && ev->type == DispX.SHMCompletion) {
+    DispX.asyncblitinprogress = false;
     return 0;
   }
   switch (ev->type) {
@@ -289,7 +287,7 @@ int VemrWinProc(void*, unsigned long, XEvent* ev) {
       XAutoRepeatOff(XD);
       if (BootRunWhenFocused) {
         BootRunWhenFocused = false;
-        PostRunMessage();
+        if (stopped()) PostRunMessage();
       }
       break;
     case FocusOut:
@@ -328,7 +326,10 @@ int VemrWinProc(void*, unsigned long, XEvent* ev) {
       bAppActive = true;
       bAppMinimized = false;
       break;
-    case ConfigureNotify: place_right_buttons(ev->xconfigure.width); break;
+    case ConfigureNotify:
+      place_right_buttons(ev->xconfigure.width);
+      VemrWinSizeChanged(ev->xconfigure.width, ev->xconfigure.height);
+      break;
     case SelectionNotify: handle_paste(&ev->xselection); break;
     case ClientMessage: {
       XClientMessageEvent* cm = &ev->xclient;
@@ -417,8 +418,10 @@ int VemrWinButtonNotifyProc(qvk_button* b, int mess, int* data) {
   return 0;
 }
 
-int vemrwin_popup_notify(void*, int mess, int data) {
-  if (mess == 0) {
+int vemrwin_popup_notify(qvk_popup* p, int mess, int index) {
+  if (mess == POPN_CHOSEN) {
+    // The chosen item's command is its second data value.
+    int data = p->menu[index].NumData > 1 ? int(p->menu[index].Data[1]) : 0;
     if (data >= 100 && data <= 199) PasteSpeed = data - 99;
     if (data >= 200 && data <= 299) SnapShotProcess(data);
   }
@@ -461,6 +464,9 @@ void SetVemrMouseMode(int mode) {
 }
 
 void GUIRunStart() {
+  // A run started some other way answers start-up's request: the focus must not repeat it
+  // (arriving during the run, the request would stop it).
+  BootRunWhenFocused = false;
   qvk::kill_timer(VemrWin, MAIN_TIMER_ID);
   if (HighPriority) set_niceness(20);
   CheckResetDisplay();
@@ -580,9 +586,6 @@ void CheckResetDisplay(bool) {
     XFillRectangle(XD, VemrWin, DispGC, 2, 22, unsigned(wa.width - 4), unsigned(wa.height - 24));
   }
 }
-
-void VemrWinResize(int, int) {}
-void change_window_size_for_border_change(int, int) {}
 
 int change_fullscreen_display_mode(bool) { return 0; }
 

@@ -40,7 +40,8 @@ const int WINPROC_RUN = 3;
 int MakeGUI();
 void MainWinRelease();
 int VemrWinButtonNotifyProc(qvk_button *b, int mess, int *data);
-int vemrwin_popup_notify(void *popup, int mess, int index);
+class qvk_popup;
+int vemrwin_popup_notify(qvk_popup *popup, int mess, int index);
 int timerproc(void *data, Window w, int id);
 void SetVemrMouseMode(int mode);
 

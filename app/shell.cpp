@@ -11,15 +11,16 @@
 
 #include "app/cmdline.h"
 #include "app/mainwin.h"
-#include "app/shortcuts.h"
+#include "machine/shell_services.h"
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
 #include "dialogs/diskman.h"
 #include "app/intro.h"
 #include "input/dirid.h"
-#include "input/joydevice.h"
+#include "input/host/joydevice.h"
 #include "input/macro.h"
 #include "input/ikbd.h"
+#include "input/host/port_devices.h"
 #include "input/stports.h"
 #include "input/keytable.h"
 #include "machine/mmu.h"
@@ -30,7 +31,7 @@
 #include "machine/tos.h"
 #include "settings/optionbox.h"
 #include "settings/settings_chain.h"
-#include "sound/sound_output.h"
+#include "sound/host/rtaudio_output.h"
 #include "storage/gemdos.h"
 #include "support/clock.h"
 #include "support/dirsearch.h"
@@ -47,10 +48,8 @@
 int _argc = 0;
 char** _argv = nullptr;
 EasyStr INIFile;
-char vemr_version_text[32] = "";
 char vemr_window_title[20] = "";
 int MainRetVal = 0;
-bool Quitting = false;
 bool NoINI = false;
 EasyStr BootDisk[2];
 EasyStr BootStateFile;
@@ -107,11 +106,16 @@ bool alloc_memory(int bank1, int bank2) {
   }
 }
 
-// The TOS image: the one in the settings, else chosen by the user until one loads.
+// The TOS image: the one named on the command line or in the settings, else
+// chosen by the user until one loads. Only an image that loaded goes into the
+// settings, so a refused one is not tried again at the next start.
 bool load_tos_until_chosen(ConfigStoreFile& ini) {
-  ROMFile = ini.GetStr("Machine", "ROM_File", RunDir + "/tos.img");
+  if (!BootTOSImage) ROMFile = ini.GetStr("Machine", "ROM_File", RunDir + "/tos.img");
   for (;;) {
-    if (load_TOS(ROMFile) == 0) return true;
+    if (load_TOS(ROMFile) == 0) {
+      ini.SetStr("Machine", "ROM_File", ROMFile);
+      return true;
+    }
     if (ROMFile.NotEmpty()) {
       MessageBox(0, TOSLoadErrorText(ROMFile), Translation("Error Loading OS"),
                  MB_ICONEXCLAMATION | MB_TASKMODAL);
@@ -218,8 +222,7 @@ bool Initialise() {
   }
 
   ConfigStoreFile ini(INIFile);
-  if (BootTOSImage) ini.SetStr("Machine", "ROM_File", ROMFile);
-  NoINI = ini.GetStr("Machine", "ROM_File", "").Empty();
+  NoINI = !BootTOSImage && ini.GetStr("Machine", "ROM_File", "").Empty();
   ini.SetInt("Main", "DebugBuild", 0);
   ini.SetStr("Update", "CurrentVersion", vemr_version_text);
   if (quit_quickly) {
@@ -285,6 +288,7 @@ bool Initialise() {
   init_DirID_to_text();
   ini.SaveTo(INIFile);
   LoadState(&ini);
+  PortsOpenAll();
 
   power_on();
   draw_init_resdependent();
@@ -344,9 +348,10 @@ void CleanUpVemra() {
   if (XD && VemrWin) qvk::kill_timer(VemrWin, QVK_ANY_ID);
   macro_end(3);
   CloseAllDialogs();
-  for (TSTPort& port : STPort) port.Reset();
+  for (TSTPort& port : STPort) port.Close();
   vemrdos_close_all_files();
   Disp.Release();
+  osd_free_logo();
   SoundRelease();
   FreeJoysticks();
   CleanupGUI();
@@ -379,6 +384,7 @@ int VemraMain(int argc, char** argv) {
   printf("Vemra will save all its settings to %s\n", (char*)RunDir);
   fflush(stdout);
   HD6301.Init();
+  port_devices_use_host();
 
   XD = XOpenDisplay(nullptr);
   if (!XD) {

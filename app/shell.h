@@ -3,17 +3,15 @@
 #ifndef VEMRA_APP_SHELL_H
 #define VEMRA_APP_SHELL_H
 
-#include "app/folders.h"
+#include "machine/shell_services.h"
 #include "support/configstorefile.h"
 #include "support/easystr.h"
 
 extern int _argc;
 extern char** _argv;
 extern EasyStr INIFile;
-extern char vemr_version_text[32];
 extern char vemr_window_title[20];
 extern int MainRetVal;
-extern bool Quitting;
 extern bool NoINI;
 extern EasyStr BootDisk[2];  // "." in slot 0: no boot disk and no automatic snapshot
 extern EasyStr BootStateFile;

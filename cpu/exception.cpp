@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/folders.h"
+#include "machine/shell_services.h"
 #include "app/mainwin.h"
 #include "app/xgui.h"
 #include "machine/option.h"
@@ -263,3 +263,9 @@ void TDiskManager::SaveData(bool final_save, ConfigStoreFile *f) {
     EjectDisk(1);
   }
 }
+
+bool GUIDiskInsert(int drive, const char *name, const char *path, const char *member, bool quiet) {
+  return DiskMan.InsertDisk(drive, name, path, false, member, quiet, false);
+}
+bool GUIDiskEject(int drive) { return DiskMan.EjectDisk(drive); }
+void GUIDiskSwap() { DiskMan.SwapDisks(); }

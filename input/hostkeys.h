@@ -28,7 +28,4 @@ public:
 };
 extern THostKeyMap HostKeyMap;
 
-// Fills HostKeyMap from the open X display; false when there is none.
-bool HostKeyMapFromDisplay();
-
 #endif

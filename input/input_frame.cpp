@@ -1,7 +1,6 @@
 #include "input/input_frame.h"
 
-#include "app/gui.h"
-#include "app/shortcuts.h"
+#include "machine/shell_services.h"
 #include "input/ikbd.h"
 #include "input/joystick.h"
 #include "input/keytable.h"
@@ -91,8 +90,8 @@ static void joystick_reports(const uint8_t old[2]) {
   }
 }
 
-// The ST's Shift, Control and Alternate keys follow the host's.
-static void sync_modifier_keys() {
+void ikbd_sync_modifier_keys() {
+  if (macro_play && macro_play_has_keys) return;  // the macro holds the keys
   TModifierStates m = GetLRModifierStates();
   auto withheld = [](int key) { return key > 0 && (joy_is_key_used(key) || CutDisableKey[key & 0xFF]); };
   if (withheld(VK_LSHIFT)) m.LShift = false;
@@ -223,7 +222,7 @@ void IKBD_VBL() {
     if (events & bit) ikbd_report_abs_mouse(bit);
   }
 
-  if (!(macro_play && macro_play_has_keys)) sync_modifier_keys();
+  ikbd_sync_modifier_keys();
 
   macro_advance(0);
   if (disable_input_vbl_count) disable_input_vbl_count--;

@@ -13,6 +13,12 @@ extern int mouse_speed;              // 10 = unscaled
 
 void IKBD_VBL();
 
+// The ST's Shift, Control and Alternate keys follow the host's (and those a shortcut holds):
+// the make or break code of each that differs goes out now. IKBD_VBL calls it once a frame;
+// the main window calls it as soon as a host modifier key changes, so that the modifier
+// reaches the ST before a key pressed with it in the same frame.
+void ikbd_sync_modifier_keys();
+
 // The host pointer moved by (dx, dy) pixels while captured: the motion is scaled
 // and added to what the next mouse report carries. IKBD_VBL calls it with the
 // captured pointer's motion; the headless driver calls it in its place.

@@ -1,9 +1,8 @@
-// The host's joysticks: up to eight Linux joystick devices, read without blocking
-// in the driver's event records or in its old fixed records.
+// The host's joysticks as the input code reads them: up to eight, their calibration and their
+// last polled positions. The devices are the host's (input/host/joydevice.h); they are polled
+// with JoyGetPoses (machine/shell_services.h).
 #ifndef VEMRA_INPUT_JOYDEVICE_H
 #define VEMRA_INPUT_JOYDEVICE_H
-
-#include <sys/types.h>
 
 #include <cstdint>
 
@@ -41,24 +40,10 @@ extern int NumJoysticks;
 extern bool DisablePCJoysticks;
 extern int JoyReadMethod;
 
-// The system calls the devices are reached through; tests put stand-ins here.
-struct TJoyDeviceCalls {
-  int (*open)(const char *path, int flags);
-  ssize_t (*read)(int fd, void *buf, size_t n);
-  int (*ioctl)(int fd, unsigned long request, void *arg);
-  int (*close)(int fd);
-};
-extern TJoyDeviceCalls JoyDeviceCalls;
-extern const TJoyDeviceCalls JoyDeviceSystemCalls;
-
-void InitJoysticks(int method);  // method 2 opens nothing
-void XOpenJoystick(int n);
-void XCloseJoystick(int n);
-void FreeJoysticks();
-void JoyGetPoses();
-void JoyInitAxisRange(int n);
-void JoyInitCalibration(int n);
-void JoyPosReset(int n);
+// The value of axis 0 to 5 in a polled position record.
 uint32_t GetAxisPosition(int axis, const JOYINFOEX *record);
+void JoyInitAxisRange(int n);    // axis ranges from Range
+void JoyInitCalibration(int n);  // ranges from Range, dead zones 25, buttons unknown, off
+void JoyPosReset(int n);         // axes centred, no buttons, hat centred
 
 #endif

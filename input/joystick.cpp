@@ -2,8 +2,7 @@
 
 #include <X11/keysym.h>
 
-#include "app/gui.h"
-#include "app/shortcuts.h"
+#include "machine/shell_services.h"
 #include "input/joydevice.h"
 #include "input/keytable.h"
 #include "input/macro.h"

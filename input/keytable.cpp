@@ -8,6 +8,7 @@
 #include "input/ikbd.h"
 #include "input/input_frame.h"
 #include "machine/option.h"
+#include "machine/shell_services.h"
 #include "storage/gemdos.h"
 
 uint8_t key_table[256];

@@ -52,8 +52,5 @@ struct TModifierStates {
 };
 TModifierStates GetLRModifierStates();
 
-// The host pointer's buttons over the main window (X buttons 1 to 3 as bits 0 to 2);
-// 0 without a display.
-unsigned host_pointer_buttons();
 
 #endif

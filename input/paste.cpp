@@ -1,6 +1,6 @@
 #include "input/paste.h"
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "cpu/stmemory.h"
 #include "input/ikbd.h"
 #include "input/keytable.h"
@@ -96,6 +96,29 @@ void GetAvailablePressChars(const TTosBytes &tos, DynamicArray<unsigned long> &c
 }
 
 void GetAvailablePressChars(DynamicArray<unsigned long> &chars) { GetAvailablePressChars(loaded_tos_bytes(), chars); }
+
+EasyStr paste_text_from_utf8(const uint8_t *text, unsigned long length) {
+  EasyStr out;
+  unsigned long i = 0;
+  while (i < length && text[i]) {
+    uint8_t b = text[i];
+    unsigned follow = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+    unsigned long code = b & (0x3Fu >> follow);
+    bool valid = follow > 0 && i + follow < length;
+    for (unsigned k = 1; valid && k <= follow; k++) {
+      valid = (text[i + k] & 0xC0) == 0x80;
+      code = code << 6 | (text[i + k] & 0x3F);
+    }
+    if (!valid) {  // plain ASCII, or a stray byte read as Latin-1
+      out += char(b);
+      i++;
+      continue;
+    }
+    if (code && code <= 0xFF) out += char(code);
+    i += follow + 1;
+  }
+  return out;
+}
 
 static void cancel_paste() {
   PasteText = "";

@@ -30,10 +30,12 @@ void GetTOSKeyTableAddresses(const TTosBytes &tos, long *unshifted, long *shifte
 void GetAvailablePressChars(const TTosBytes &tos, DynamicArray<unsigned long> &chars);
 void GetAvailablePressChars(DynamicArray<unsigned long> &chars);  // of the loaded TOS
 
+// The text of a selection that came as UTF-8, in the host's Latin-1 codes that the paste
+// types: characters beyond Latin-1 are left out, a byte that is not valid UTF-8 is taken as
+// the Latin-1 character it codes.
+EasyStr paste_text_from_utf8(const uint8_t *text, unsigned long length);
+
 void PasteIntoSTAction(int mode);  // 0 toggle, 1 start, 2 cancel
 void PasteVBL();
-
-// Asks the owner of the X primary selection for its text; false when there is none.
-bool paste_request_selection();
 
 #endif

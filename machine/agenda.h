@@ -1,7 +1,8 @@
 // The agenda: up to 32 delayed jobs, each a routine with one int parameter that
-// falls due after a number of scan lines. Port threads add jobs too, so while one
-// of them runs every operation takes the agenda's one lock; with none running the
-// main thread alone uses the agenda and takes no lock.
+// falls due after a number of scan lines. The main thread runs it; the port devices'
+// threads post their news to it (ports_take_notices) instead of adding jobs. A
+// thread that does add jobs declares itself (agenda_share), and while one does,
+// every operation takes the agenda's one lock; otherwise none is taken.
 #ifndef VEMRA_MACHINE_AGENDA_H
 #define VEMRA_MACHINE_AGENDA_H
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "input/rs232.h"
 #include "input/stports.h"
 #include "cpu/exception.h"
 #include "cpu/m68000.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "cpu/exception.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
@@ -11,6 +11,7 @@
 #include "input/ikbd.h"
 #include "input/input_frame.h"
 #include "input/paste.h"
+#include "input/rs232.h"
 #include "input/stports.h"
 #include "machine/acia.h"
 #include "machine/agenda.h"
@@ -24,7 +25,6 @@
 #include "machine/snapshot.h"
 #include "machine/sound_regs.h"
 #include "machine/tos.h"
-#include "settings/optionbox.h"
 #include "storage/dma.h"
 #include "storage/fdc.h"
 #include "storage/floppy_image.h"
@@ -189,6 +189,7 @@ void reset_st(unsigned long flags) {
 }
 
 void GUIColdResetChangeSettings() {
+  TOptionChanges &OptionBox = GUIOptionChanges();  // the options dialog's pending changes
   if (OptionBox.NewMemConf0 < 0 && (mem_len == 0xA0000 || mem_len == 0x280000)) {
     OptionBox.NewMemConf0 = mem_len == 0xA0000 ? MEMCONF_512 : MEMCONF_2MB;
     OptionBox.NewMemConf1 = MEMCONF_0;

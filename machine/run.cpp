@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/gui.h"
-#include "app/shell.h"
+#include "machine/shell_services.h"
 #include "cpu/exception.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
@@ -15,6 +14,7 @@
 #include "input/input_frame.h"
 #include "input/joydevice.h"
 #include "input/paste.h"
+#include "input/rs232.h"
 #include "input/stports.h"
 #include "machine/agenda.h"
 #include "machine/blitter.h"
@@ -206,6 +206,7 @@ void event_scanline() {
   // Only this thread writes the count; others read it with one atomic load.
   int c = hbl_count.load(std::memory_order_relaxed);
   hbl_count.store(c + 1, std::memory_order_release);
+  ports_take_notices();
   if (c == agenda_next_time && agenda_length) agenda_process();
 
   if (KVLOption.HD6301Emu && !HD6301.crashed) {
@@ -318,7 +319,9 @@ static void vbl_pace_frame(bool vsync, bool shown) {
   for (int j = 0;; j++) {
     timer = timeGetTime();
     if (j >= 3 && int(frame_delay_timeout - timer) <= margin) break;
-    int result = PeekEvent();
+    // Slow motion has time to spare until its deadline: wait for events without spinning.
+    int result = slow_motion && j >= 3 ? PeekEventWait(int(frame_delay_timeout - timer) - margin)
+                                       : PeekEvent();
     if (!slow_motion && (result == 2 || j >= 16)) break;
   }
   if (was_slow && !slow_motion) frame_delay_timeout = timer;

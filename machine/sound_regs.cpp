@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int PARALLEL_PORT = 1, SERIAL_PORT = 2;
-
 bool adapter_stick_in_use() { return (stick[6] & 0x10) || (stick[7] & 0x10); }
 
 void port_a_written(uint8_t old_value, uint8_t value) {

@@ -22,8 +22,11 @@ PACKAGES="
   xfonts-75dpi
   xfonts-100dpi
   x11-apps
+  xclip
   xauth
   binutils-m68k-linux-gnu
+  dasm
+  python3
   valgrind
 "
 

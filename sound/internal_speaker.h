@@ -6,11 +6,10 @@ extern bool sound_internal_speaker;      // settings key "InternalSpeaker"
 extern const char *internal_speaker_device;  // "/dev/console"
 extern double internal_speaker_last_value;   // the tone last set, 0 when silent
 
-// At sound start when enabled: the console is opened once, on the first start that needs it.
-void internal_speaker_start();
-// Once a frame when enabled: follows the loudest channel whose tone is on.
+// Once a frame when enabled: follows the loudest channel whose tone is on. The speaker's
+// start and tone are the host's (internal_speaker_start, internal_speaker_sound_by_period in
+// machine/shell_services.h).
 void internal_speaker_vbl();
-void internal_speaker_sound_by_period(int period);  // 0 silences it
 void SoundStopInternalSpeaker();
 
 #endif

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "machine/option.h"
 #include "machine/run.h"
 #include "sound/dma_sound.h"

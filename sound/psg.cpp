@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/folders.h"
+#include "machine/shell_services.h"
 #include "cpu/registers.h"
 #include "machine/option.h"
 #include "machine/run.h"

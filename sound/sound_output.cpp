@@ -25,12 +25,6 @@ void sound_use_library(const TSoundLibrary *lib) {
   sound_no_output_reported = false;
 }
 
-int InitSound() {
-  SoundRelease();
-  if (x_sound_lib == SOUND_LIB_RTAUDIO && Rt_Init()) sound_use_library(&rt_sound_library);
-  return 1;
-}
-
 void SoundRelease() {
   const TSoundLibrary *lib = sound_library;
   sound_use_library(nullptr);

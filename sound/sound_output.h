@@ -30,7 +30,6 @@ struct TSoundLibrary {
   void (*BeforeGetTime)();         // null, or run before the play position is read
 };
 
-int InitSound();
 void SoundRelease();
 int SoundStartBuffer(int left, int right);
 bool SoundActive();
@@ -55,9 +54,5 @@ void sound_stream_started();
 void sound_use_library(const TSoundLibrary *lib);
 // Says once per library that no output is available; later calls say nothing.
 void sound_report_no_output(const char *why);
-
-// The RtAudio library (RtAudio on ALSA).
-bool Rt_Init();
-extern const TSoundLibrary rt_sound_library;
 
 #endif

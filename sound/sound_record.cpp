@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-#include "app/folders.h"
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "machine/run.h"
-#include "settings/optionbox.h"
 #include "sound/output_ring.h"
 #include "support/byteorder.h"
 #include "support/translate.h"
@@ -70,7 +68,7 @@ void sound_record_close_file() {
   fclose(wav_file);
   wav_file = nullptr;
   sound_record = false;
-  OptionBox.UpdateRecordBut();
+  GUIUpdateRecordBut();
 }
 
 void sound_record_to_wav(uint32_t first, uint32_t count) {

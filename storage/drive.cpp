@@ -9,6 +9,7 @@
 #include "storage/fdc.h"
 #include "storage/floppy_image.h"
 #include "storage/floppy_select.h"
+#include "storage/stw.h"
 
 TSF314 SF314[2];
 TDisk Disk[2];
@@ -161,6 +162,44 @@ void TSF314::Step(bool inwards) {
     WD1772.STR |= FDC_STR_T00;
   } else {
     WD1772.Lines &= uint8_t(~FDC_LINE_TRACK0);
+    WD1772.STR &= uint8_t(~FDC_STR_T00);
   }
   CyclesPerByte();
+}
+
+void TSF314::NextWordTime() {
+  const TDisk &disk = Disk[Id & 1];
+  if (disk.current_byte >= disk.TrackBytes) return;
+  const int32_t now = cpu_time_now();
+  int32_t next = time_add(int32_t(time_of_last_ip),
+                          int32_t(cycles_per_byte * (disk.current_byte + 1u)));
+  if (time_diff(next, now) < 0) next = time_add(now, int32_t(cycles_per_byte));
+  WD1772.NextUpdate = uint32_t(next);
+}
+
+void TSF314::Read() {
+  TDisk &disk = Disk[Id & 1];
+  if ((State & DRIVE_READING) && disk.current_byte < disk.TrackBytes - 1) {
+    disk.current_byte++;
+  } else {
+    State = uint8_t((State | DRIVE_READING) & ~DRIVE_WRITING);
+    disk.current_byte = uint16_t(BytePosition());
+  }
+  if (ImageType == DRIVE_IMAGE_STW)
+    WD1772.Mfm.encoded = ImageSTW[Id & 1].GetMfmData(disk.current_byte);
+  NextWordTime();
+}
+
+void TSF314::Write() {
+  TDisk &disk = Disk[Id & 1];
+  if ((State & (DRIVE_READING | DRIVE_WRITING)) && disk.current_byte < disk.TrackBytes - 1)
+    disk.current_byte++;
+  else
+    disk.current_byte = uint16_t(BytePosition());
+  State = uint8_t((State | DRIVE_WRITING) & ~DRIVE_READING);
+  if (ImageType == DRIVE_IMAGE_STW) {
+    ImageSTW[Id & 1].SetMfmData(disk.current_byte, WD1772.Mfm.encoded);
+    FloppyDrive[Id & 1].WrittenTo = true;
+  }
+  NextWordTime();
 }

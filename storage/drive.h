@@ -78,6 +78,13 @@ public:
   void IndexPulse();
   void Motor(bool on);
   void Step(bool inwards);
+  // The bit-level controller's word under the head: Read gives it the next word of an STW
+  // image, Write stores its word there; both set its next update to the end of that word.
+  void Read();
+  void Write();
+
+private:
+  void NextWordTime();
 };
 static_assert(sizeof(TSF314) == 32, "TSF314 is stored as a 32-byte record");
 

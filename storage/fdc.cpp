@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "cpu/stmemory.h"
 #include "machine/agenda.h"
 #include "machine/mfp.h"
@@ -90,22 +90,22 @@ void TWD1772::Reset(bool) {
   STR = 0x02;
   InterruptCondition = 0;
   StatusType = 1;
+  // The reset line stops the bit-level program: no command goes on into the new start, and
+  // the motor runs down as after a command.
+  Phase = WD_PHASE_MOTOR_OFF_WAIT;
+  IndexCounter = 10;
+  UpdateDue = false;
 }
-
-void TWD1772::OnUpdate() {
-  NextUpdate = uint32_t(time_of_next_event) + n_cpu_cycles_per_second;
-}
-
-void TWD1772::OnIndexPulse() {}
-
-bool fdc_update_event_active() { return false; }
 
 void floppy_power_on() {
+  WD1772.Phase = WD_PHASE_IDLE;
+  WD1772.UpdateDue = false;
+  WD1772.IndexCounter = 0;
   WD1772.STR = 0x04;
   WD1772.CR = WD1772.TR = WD1772.SR = WD1772.DR = 0;
   WD1772.StatusType = 2;
   WD1772.InterruptCondition = 0;
-  WD1772.Lines &= uint8_t(~FDC_LINE_MOTOR);
+  WD1772.Lines = 0;
   for (int d = 0; d < 2; d++) {
     floppy_head_track[d] = 0;
     SF314[d].Id = uint8_t(d);
@@ -159,7 +159,8 @@ uint8_t TWD1772::IORead(int reg) {
 void TWD1772::IOWrite(int reg, uint8_t value) {
   switch (reg & 3) {
     case FDC_REG_STATUS:
-      if (!SF314[drive()].Adat()) floppy_fdc_command(value);
+      if (SF314[drive()].Adat()) WriteCR(value);
+      else floppy_fdc_command(value);
       break;
     case FDC_REG_TRACK:
       if (!(STR & FDC_STR_BUSY) || SF314[drive()].Adat()) TR = value;

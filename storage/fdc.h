@@ -1,12 +1,15 @@
 // TWD1772 (WD1772): the floppy controller's registers and their interface, shared by both
-// engines, and the sector-level engine that serves every image but STW: a command is decoded
-// at once and its effects are spread over the scan-line agenda.
+// engines; the sector-level engine that serves every image but STW, where a command is decoded
+// at once and its effects are spread over the scan-line agenda (fdc.cpp); and the bit-level
+// engine for STW images, a program that runs word by word over a track's MFM words
+// (fdc_bit.cpp).
 #ifndef VEMRA_STORAGE_FDC_H
 #define VEMRA_STORAGE_FDC_H
 
 #include <cstdint>
 
 #include "storage/fdc_crc.h"
+#include "storage/mfm.h"
 
 enum {
   FDC_STR_BUSY = 0x01,
@@ -36,15 +39,9 @@ struct TWD1772Crc {
   }
 };
 
-struct TWD1772MFM {
-  uint8_t data = 0, clock = 0;
-  uint16_t encoded = 0;
-  uint8_t data_last_bit = 0;
-};
-
 class TWD1772 {
 public:
-  int32_t Phase = 0;
+  int32_t Phase = 0;                // of the bit-level program, WD_PHASE_*
   uint8_t CrcWritten = 0;
   uint8_t CR = 0, STR = 0x04, TR = 0, SR = 0, DR = 0;
   uint8_t DSR = 0;
@@ -59,6 +56,9 @@ public:
   uint8_t WriteGate = 0;
   uint8_t Counter = 0;
   uint32_t NextUpdate = 0;          // CPU time of the next OnUpdate
+  // The program waits for the update planned in NextUpdate (a byte or a delay), so an index
+  // pulse does not run it early.
+  bool UpdateDue = false;
 
   // Register 0 status/command, 1 track, 2 sector, 3 data.
   uint8_t IORead(int reg);
@@ -67,8 +67,63 @@ public:
   int CommandType(int command = -1) const;
   bool WritingToDisk() const;
   void Reset(bool cold);  // the peripheral reset
+
+  // The bit-level engine.
+  void WriteCR(uint8_t command);  // a command register write
+  void NewCommand(uint8_t command);
   void OnUpdate();        // the run loop's controller event
   void OnIndexPulse();    // an index pulse of the selected drive
+  void Drq(bool on);
+  void Irq(bool on);
+  void Motor(bool on);
+  void Read();            // the next word under the head, decoded into DSR
+  void Write();           // Mfm's word onto the disk
+  void StepPulse();
+  static uint32_t MsToCycles(int ms);
+
+private:
+  void Update(int32_t now);  // runs the program from the current phase
+};
+
+// The bit-level program's phases.
+enum {
+  WD_PHASE_IDLE = 0,
+  WD_PHASE_SPIN_UP_1 = 1,       // type I: six index pulses
+  WD_PHASE_TYPE1 = 2,
+  WD_PHASE_SEEK_COMPARE = 3,
+  WD_PHASE_UPDATE_TR = 4,
+  WD_PHASE_STEP = 5,
+  WD_PHASE_STEPPED = 6,
+  WD_PHASE_VERIFY = 7,
+  WD_PHASE_VERIFY_SETTLED = 8,
+  WD_PHASE_VERIFY_FIND_ID = 9,
+  WD_PHASE_VERIFY_READ_ID = 10,
+  WD_PHASE_VERIFY_CHECK = 11,
+  WD_PHASE_SPIN_UP_2 = 12,      // type II
+  WD_PHASE_SETTLE_2 = 13,
+  WD_PHASE_SECTOR = 14,
+  WD_PHASE_FIND_ID = 15,
+  WD_PHASE_READ_ID = 16,
+  WD_PHASE_CHECK_ID = 17,
+  WD_PHASE_FIND_DATA_MARK = 18,
+  WD_PHASE_READ_DATA = 19,
+  WD_PHASE_READ_CRC = 20,
+  WD_PHASE_SECTOR_DONE = 21,
+  WD_PHASE_WRITE_PREAMBLE = 22,
+  WD_PHASE_WRITE_DATA = 23,
+  WD_PHASE_WRITE_CRC = 24,
+  WD_PHASE_SPIN_UP_3 = 25,      // type III
+  WD_PHASE_SETTLE_3 = 26,
+  WD_PHASE_TYPE3 = 27,
+  WD_PHASE_WAIT_INDEX = 28,
+  WD_PHASE_ADDRESS_FIND_ID = 29,
+  WD_PHASE_ADDRESS_READ_ID = 30,
+  WD_PHASE_ADDRESS_DONE = 31,
+  WD_PHASE_READ_TRACK = 32,
+  WD_PHASE_WRITE_TRACK = 33,
+  WD_PHASE_WRITE_TRACK_CRC = 34,
+  WD_PHASE_INDEX_INTERRUPTS = 35,  // force interrupt 0xD4
+  WD_PHASE_MOTOR_OFF_WAIT = 37,    // ten index pulses, then the motor stops
 };
 
 extern TWD1772 WD1772;
@@ -90,8 +145,6 @@ extern uint32_t last_reinsert_time[2];
 enum { FLOPPY_IRQ_NOW = 0, FLOPPY_IRQ_YES = 9, FLOPPY_IRQ_ERROR = 10, FLOPPY_IRQ_DONE = 11 };
 constexpr int FDC_HBLS_PER_ROTATION = 3130;
 
-// True while the bit-level engine times the controller through its update event.
-bool fdc_update_event_active();
 void floppy_power_on();  // the floppy hardware's power-on state
 
 void floppy_fdc_command(uint8_t command);

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "dialogs/diskman.h"
+#include "machine/shell_services.h"
 #include "storage/drive.h"
 #include "storage/fdc_crc.h"
 #include "storage/floppy_image.h"
@@ -13,6 +13,7 @@
 #include "storage/msa.h"
 #include "storage/side_file.h"
 #include "storage/stt.h"
+#include "storage/stw.h"
 #include "support/byteorder.h"
 #include "support/portable.h"
 #include "support/replace_file.h"
@@ -180,6 +181,7 @@ bool TFloppyImage::ReopenFormatFile() {
 
 bool TFloppyImage::ReinsertDisk() {
   if (Empty()) return false;
+  if (IsSTW) return true;  // the image lives in memory, its file is not open
   if (ImageHandle) fclose(ImageHandle);
   ImageHandle = nullptr;
   if (ZipTempFile.NotEmpty()) ReadOnly = !FloppyArchiveIsReadWrite;
@@ -189,7 +191,7 @@ bool TFloppyImage::ReinsertDisk() {
     ImageHandle = fopen((ZipTempFile.NotEmpty() ? ZipTempFile : ImageFile).c_str(),
                         ReadOnly ? "rb" : "r+b");
   if (ImageHandle) return true;
-  DiskMan.EjectDisk(Drive());
+  GUIDiskEject(Drive());
   return false;
 }
 
@@ -358,6 +360,15 @@ bool TFloppyImage::RemoveDisk(bool lose_changes) {
   }
 
   const int drive = Drive();
+  if (IsSTW) {
+    // Changes to a disk from an archive are dropped with its extracted copy.
+    bool write_back = !lose_changes && ZipTempFile.Empty();
+    if (!ImageSTW[drive].Close(write_back)) {
+      printf("Error writing back disk image: %s\n", ImageSTW[drive].Error.c_str());
+      ok = false;
+    }
+    Disk[drive].Init();
+  }
   SF314[drive].State &= uint8_t(~(DRIVE_READING | DRIVE_WRITING));
   if (ImageHandle) fclose(ImageHandle);
   if (FormatHandle) fclose(FormatHandle);

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/folders.h"
+#include "machine/shell_services.h"
 #include "input/input_frame.h"
-#include "storage/boot_sector.h"
 #include "storage/drive.h"
+#include "storage/geometry.h"
 #include "storage/msa.h"
 #include "storage/side_file.h"
 #include "storage/stt.h"
+#include "storage/stw.h"
 #include "storage/zip.h"
-#include "support/byteorder.h"
 #include "support/dirsearch.h"
 #include "support/paths.h"
 #include "support/portable.h"
@@ -38,32 +38,6 @@ struct ImageKind {
 
 void delete_if_set(const EasyStr &path) {
   if (path.NotEmpty()) DeleteFile(path.c_str());
-}
-
-// The boot sector's geometry is usable when its values are ones a floppy can have.
-bool geometry_plausible(const BPBINFO &g) {
-  return (g.BytesPerSector == 128 || g.BytesPerSector == 256 || g.BytesPerSector == 512 ||
-          g.BytesPerSector == 1024) &&
-         g.SectorsPerTrack >= 1 && g.SectorsPerTrack <= 26 && (g.Sides == 1 || g.Sides == 2);
-}
-
-// Finds sectors per track for an image of unknown layout: the first of 76 to 86 tracks and 8
-// to 13 sectors that fills it exactly, dropping one sector at a time from the total.
-bool guess_geometry(int32_t data_length, BPBINFO *g) {
-  g->Sectors = data_length / g->BytesPerSector;
-  g->Sides = g->Sectors > 1099 ? 2 : 1;
-  g->SectorsPerTrack = 0;
-  for (;;) {
-    for (int tracks = 76; tracks <= 86 && !g->SectorsPerTrack; tracks++)
-      for (int spt = 8; spt <= 13; spt++)
-        if (tracks * spt * g->Sides == g->Sectors) {
-          g->SectorsPerTrack = spt;
-          break;
-        }
-    if (g->SectorsPerTrack || g->Sectors < 10) break;
-    g->Sectors--;
-  }
-  return g->SectorsPerTrack != 0;
 }
 
 }  // namespace
@@ -123,7 +97,20 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
     return code;
   };
 
-  if (kind.stw) return fail(nullptr, FIMAGE_WRONGFORMAT);
+  if (kind.stw) {
+    RemoveDisk(false);
+    if (!ImageSTW[drive].Open(File.c_str(), NewReadOnly)) {
+      printf("%s\n", ImageSTW[drive].Error.c_str());
+      return fail(nullptr, FIMAGE_WRONGFORMAT);
+    }
+    TSF314 &drv = SF314[drive];
+    drv.Engine = DRIVE_ENGINE_BIT;
+    drv.ImageType = DRIVE_IMAGE_STW;
+    Disk[drive].TrackBytes = ImageSTW[drive].Words;
+    drv.State &= uint8_t(~(DRIVE_READING | DRIVE_WRITING));
+    drv.CyclesPerByte();
+    return FinishInsert(kind.stw, NewReadOnly, NewZipTemp, CompressedDiskName, OriginalFile);
+  }
 
   FILE *f = fopen(File.c_str(), (kind.msa || NewReadOnly) ? "rb" : "r+b");
   if (f == nullptr) return fail(nullptr, FIMAGE_CANTOPEN);
@@ -178,13 +165,10 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
     uint8_t boot[512] = {};
     if (fseek(f, data_start, SEEK_SET) != 0 || fread(boot, 1, sizeof(boot), f) != sizeof(boot))
       memset(boot, 0, sizeof(boot));
-    BPBINFO bpb;
-    bpb.BytesPerSector = kind.msa ? 512 : int32_t(le16(boot + BOOT_BYTES_PER_SECTOR));
-    bpb.Sectors = int32_t(le16(boot + BOOT_SECTORS));
-    bpb.SectorsPerTrack = int32_t(le16(boot + BOOT_SECTORS_PER_TRACK));
-    bpb.Sides = int32_t(le16(boot + BOOT_SIDES));
+    BPBINFO bpb = floppy_boot_sector_geometry(boot);
+    if (kind.msa) bpb.BytesPerSector = 512;
     if (pFileBPB) *pFileBPB = bpb;
-    bool valid = geometry_plausible(bpb);
+    bool valid = floppy_geometry_plausible(bpb);
     bool NewBPBValid = valid && bpb.Sectors * bpb.BytesPerSector == NewDataLength;
     if (!valid) bpb.BytesPerSector = 512;
 
@@ -193,7 +177,8 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
         bpb.SectorsPerTrack = msa.SectorsPerTrack;
         bpb.Sides = msa.Sides;
         bpb.Sectors = msa.SectorsPerTrack * msa.Sides * (msa.LastTrack + 1);
-      } else if (!guess_geometry(NewDataLength, &bpb) && side_file_state != SIDE_FILE_PRESENT) {
+      } else if (!floppy_guess_geometry(NewDataLength, &bpb) &&
+                 side_file_state != SIDE_FILE_PRESENT) {
         return fail(f, FIMAGE_WRONGFORMAT);
       }
     }
@@ -215,13 +200,19 @@ int TFloppyImage::SetDisk(EasyStr File, EasyStr CompressedDiskName, BPBINFO *pDe
 
   SF314[drive].Engine = DRIVE_ENGINE_SECTOR;
   SF314[drive].ImageType = kind.msa ? DRIVE_IMAGE_MSA : DRIVE_IMAGE_RAW;
-  ReadOnly = NewReadOnly;
-  ZipTempFile = NewZipTemp;
-  DiskInZip = CompressedDiskName;
-  ImageFile = OriginalFile;
-  IsSTW = false;
+  return FinishInsert(kind.stw, NewReadOnly, NewZipTemp, CompressedDiskName, OriginalFile);
+}
+
+// The common end of every insertion.
+int TFloppyImage::FinishInsert(bool stw, bool read_only, const EasyStr &zip_temp,
+                                const EasyStr &member, const EasyStr &path) {
+  ReadOnly = read_only;
+  ZipTempFile = zip_temp;
+  DiskInZip = member;
+  ImageFile = path;
+  IsSTW = stw;
   WrittenTo = false;
-  floppy_mediach[drive] = 30;
+  floppy_mediach[Drive()] = 30;
   if (disable_input_vbl_count < 30) disable_input_vbl_count = 30;
   return FIMAGE_OK;
 }

@@ -87,6 +87,8 @@ public:
   int Drive() const;
 
 private:
+  int FinishInsert(bool stw, bool read_only, const EasyStr &zip_temp, const EasyStr &member,
+                   const EasyStr &path);
   bool WriteBackReformatted();
   bool WriteBackMSA(bool geometry_changed);
   bool STTTrackRecord(int side, int track, long *record, uint16_t *flags);

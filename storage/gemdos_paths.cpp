@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "app/shortcuts.h"
+#include "machine/shell_services.h"
 #include "cpu/stmemory.h"
 #include "input/keytable.h"
 #include "machine/run.h"

@@ -1,6 +1,5 @@
 #include "support/launcher.h"
 
-#include <X11/Xlib.h>
 #include <cerrno>
 #include <cstring>
 #include <sys/wait.h>
@@ -84,7 +83,7 @@ std::vector<std::string> shell_execute_arguments(const char *templ, const char *
   return args;
 }
 
-void shell_execute(const char *templ, const char *replacements, Display *display) {
+void shell_execute(const char *templ, const char *replacements, int close_in_child) {
   std::vector<std::string> args = shell_execute_arguments(templ, replacements);
   if (args.empty()) return;
   // Everything the child needs is prepared here: between fork and exec it only makes calls
@@ -93,14 +92,13 @@ void shell_execute(const char *templ, const char *replacements, Display *display
   for (auto &a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
   std::string failed = "Error: Cannot execute " + args[0] + "\n";
-  int x_fd = display ? ConnectionNumber(display) : -1;
 
   pid_t child = fork();
   if (child < 0) return;
   if (child == 0) {
     // The first child starts the program from a second one and ends at once, so the program
     // belongs to init and the parent only waits for this short-lived child.
-    if (x_fd >= 0) close(x_fd);
+    if (close_in_child >= 0) close(close_in_child);
     pid_t grandchild = fork();
     if (grandchild == 0) {
       execvp(argv[0], argv.data());

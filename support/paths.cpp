@@ -4,6 +4,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/portable.h"
@@ -88,10 +89,17 @@ bool MatchesAnyString_I(const char *text, ...) {
   return found;
 }
 
+// A name is taken when anything is there, a broken link included (writing
+// through one would create its target somewhere else).
+static bool name_taken(const char *path) {
+  struct stat st;
+  return lstat(path, &st) == 0;
+}
+
 EasyStr GetUniquePath(EasyStr folder, EasyStr name) {
   if (folder.RightChar() == '/') *folder.Right() = 0;
   EasyStr path = folder + "/" + name;
-  if (access(path, F_OK) != 0) return path;
+  if (!name_taken(path)) return path;
   EasyStr base = name, ext;
   if (char *dot = strrchr(name, '.')) {
     ext = dot;
@@ -99,7 +107,7 @@ EasyStr GetUniquePath(EasyStr folder, EasyStr name) {
   }
   for (int n = 2;; n++) {
     path = folder + "/" + base + " (" + n + ")" + ext;
-    if (access(path, F_OK) != 0) return path;
+    if (!name_taken(path)) return path;
   }
 }
 

@@ -102,6 +102,15 @@ void qvk::destroy_window() {
   display = nullptr;
 }
 
+void qvk::draw_focus_frame(int border_width) {
+  if (border_width <= 0 || !win) return;
+  if (IsFocussed(display, win)) {
+    draw_border(display, win, gc, 0, 0, w, h, border_width, col_black, col_black);
+  } else {
+    draw_border(display, win, gc, 0, 0, w, h, border_width, col_border_dark, col_border_light);
+  }
+}
+
 Window qvk::create_top_window(Display* d, int x_, int y_, int w_, int h_, unsigned long bg,
                               Colormap cm) {
   XSetWindowAttributes swa;
@@ -261,14 +270,20 @@ bool qvk::wait_for_event(Display* d, XEvent* ev, int timeout_ms) {
       XNextEvent(d, ev);
       return true;
     }
-    if (timeout_ms && timeGetTime() >= deadline) return false;
+    // Timers are looked at every 20 ms at least; a time-out ends the wait on time.
+    int wait_ms = 20;
+    if (timeout_ms) {
+      int left = int(deadline - timeGetTime());
+      if (left <= 0) return false;
+      if (left < wait_ms) wait_ms = left;
+    }
     int fd = ConnectionNumber(d);
     fd_set fds;
     FD_ZERO(&fds);
     FD_SET(fd, &fds);
     timeval tv;
     tv.tv_sec = 0;
-    tv.tv_usec = 20000;
+    tv.tv_usec = wait_ms * 1000;
     select(fd + 1, &fds, nullptr, nullptr, &tv);
   }
 }

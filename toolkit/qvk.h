@@ -68,6 +68,9 @@ struct qvk {
                    bool with_bg, LPWINDOWPROCEDURE proc);
   // Undoes make_window and gives back the widget's share of the toolkit resources.
   void destroy_window();
+  // The frame of a control, border_width thick: all black while its window
+  // holds the input focus, else sunken.
+  void draw_focus_frame(int border_width);
   // Makes a top-level window on the default screen (border 0, background bg, no backing
   // store), with the colormap cm unless that is 0; returns 0 when it failed.
   static Window create_top_window(Display* d, int x, int y, int w, int h, unsigned long bg,

@@ -188,17 +188,6 @@ bool qvk_textdisplay::is_highlighted(int line) const {
   return false;
 }
 
-void qvk_textdisplay::draw_frame() {
-  if (border_width <= 0 || !win) return;
-  GC gc = qvk::gc;
-  if (IsFocussed(display, win)) {
-    qvk::draw_border(display, win, gc, 0, 0, w, h, border_width, qvk::col_black, qvk::col_black);
-  } else {
-    qvk::draw_border(display, win, gc, 0, 0, w, h, border_width, qvk::col_border_dark,
-                     qvk::col_border_light);
-  }
-}
-
 void qvk_textdisplay::draw(bool full) {
   if (!win) return;
   Display* d = display;
@@ -232,8 +221,10 @@ void qvk_textdisplay::draw(bool full) {
     if (keep_top) {
       keep_top = false;
       int line = get_line_from_character_index(top_char);
-      // The line that held the first fully visible character goes back on top.
-      int target = line * line_height;
+      // The line that held the first fully visible character goes back where
+      // that line was: as far below the top as the part of a line above it.
+      int partial = scroll_y % line_height;
+      int target = line * line_height - (partial ? line_height - partial : 0);
       int top = line_count * line_height + 2 * border_width - h;
       if (target > top) target = top;
       if (target < 0) target = 0;
@@ -272,7 +263,7 @@ void qvk_textdisplay::draw(bool full) {
     }
     if (sb_shown) scroll_bar.draw();
   }
-  draw_frame();
+  draw_focus_frame(border_width);
 }
 
 void qvk_textdisplay::handle_keypress(Display*, KeySym key) {

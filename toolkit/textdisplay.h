@@ -46,6 +46,5 @@ struct qvk_textdisplay : qvk {
   static void delete_qvk_textdisplay(qvk* q);
 
  private:
-  void draw_frame();
   bool is_highlighted(int line) const;
 };

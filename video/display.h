@@ -1,20 +1,16 @@
 // The display back-end: owns the host image the line drawers write into and puts it on the
-// screen, in the main window below its tool bar or full screen through XF86VidMode. The image
-// is a plain XImage or a MIT-SHM XImage shared with the X server; with no X display open it is
-// an image in memory (4 bytes a pixel, 0xRRGGBB), so the picture is made the same way and can
-// be saved as a screenshot.
+// screen. The program's back-end (video/host/display_x.cpp) shows it in the main window below
+// its tool bar or full screen through XF86VidMode, as a plain XImage or a MIT-SHM XImage
+// shared with the X server; the headless driver's keeps an image in memory (4 bytes a pixel,
+// 0xRRGGBB), so the picture is made the same way and can be saved as a screenshot. This file
+// and video/screenshot.cpp define what both share; the methods marked "back-end" are each
+// back-end's own.
 #ifndef VEMRA_VIDEO_DISPLAY_H
 #define VEMRA_VIDEO_DISPLAY_H
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 
 #include <cstdint>
 
 #include "support/easystr.h"
-
-#include <X11/extensions/xf86vmode.h>
 
 enum {
   DISP_METHOD_NONE = 0,
@@ -24,68 +20,60 @@ enum {
 
 class VemraDisplay {
 public:
-  uint8_t AlreadyWarnedOfBadMode;
-  XImage *X_Img;
-  XShmSegmentInfo XSHM_Info;
-  uint8_t XSHM_Attached;
-  int XVM_nModes;
-  int XVM_ViewX, XVM_ViewY;
-  XF86VidModeModeInfo **XVM_Modes;
-  int Method;
-  int Methods[5];
-  int nCurrentMethod;
-  int SurfaceWidth, SurfaceHeight;
+  uint8_t AlreadyWarnedOfBadMode = 0;
+  int Method = DISP_METHOD_NONE;
+  int Methods[5] = {};
+  int nCurrentMethod = 0;
+  int SurfaceWidth = 0, SurfaceHeight = 0;
   EasyStr ScreenShotNextFile;
-  int ScreenShotFormat;
-  int ScreenShotMinSize;
-  uint8_t ScreenShotUseFullName;
-  uint8_t ScreenShotAlwaysAddNum;
-  uint8_t DoAsyncBlit;
-  int SHMCompletion;
-  uint8_t asyncblitinprogress;
-  Window XVM_FullWin;
-  uint8_t GoToFullscreenOnRun;
-  int XVM_FullW, XVM_FullH;
-  // The image without a display: 0xRRGGBB pixels, SurfaceWidth x SurfaceHeight.
-  uint8_t *MemImage;
+  int ScreenShotFormat = 0;
+  int ScreenShotMinSize = 0;
+  uint8_t ScreenShotUseFullName = 0;
+  uint8_t ScreenShotAlwaysAddNum = 0;
+  uint8_t DoAsyncBlit = 0;
+  uint8_t GoToFullscreenOnRun = 0;
 
-  VemraDisplay();
-  ~VemraDisplay();
+  VemraDisplay() = default;
+  ~VemraDisplay() { Release(); }
   VemraDisplay(const VemraDisplay &) = delete;
   VemraDisplay &operator=(const VemraDisplay &) = delete;
 
   void SetMethods(int m1, int m2 = 0, int m3 = 0, int m4 = 0, int m5 = 0);
-  int Init();
-  bool InitX();
-  bool InitXSHM();
+  int Init();  // back-end
+  // The pixel format of the image, given by its colour masks; false (said once) when the
+  // line drawers have none for it.
   bool CheckDisplayMode(unsigned long red_mask, unsigned long green_mask, unsigned long blue_mask);
-  int Lock();
+  int Lock();  // back-end
   void Unlock() {}
-  bool Blit();
-  void WaitForAsyncBlitToFinish();
-  void Surround();
+  bool Blit();                      // back-end
+  void WaitForAsyncBlitToFinish();  // back-end
+  void Surround();                  // back-end
   void VSync() {}
   void ScreenChange();
   void RunStart(bool);
   void RunEnd(bool);
-  void ChangeToFullScreen();
-  void ChangeToWindowedMode(bool);
-  void DrawFullScreenLetterbox();
-  bool CanGoToFullScreen();
-  bool BorderPossible();
+  void ChangeToFullScreen();         // back-end
+  void ChangeToWindowedMode(bool);   // back-end
+  void DrawFullScreenLetterbox();    // back-end
+  bool CanGoToFullScreen();          // back-end
+  bool BorderPossible();             // back-end
   void FlipToDialogsScreen() {}
   int SetDisplayMode(int, int, int, int, int *) { return 1; }
-  void Release();
+  void Release();  // back-end
   int SaveScreenShot();
-  static int XVM_WinProc(void *, unsigned long, XEvent *);
 
-  // The image as the drawers see it: data and bytes per row; null data when none.
+  // The image as the drawers see it: data and bytes per row; null data when none. Back-end.
   uint8_t *ImageData() const;
   int ImageLineLength() const;
 
-private:
-  bool InitMethod(int m);  // one method's image made; false when it cannot be
-  bool ImageCreated(int depth);
+  // For the back-ends: one method's image made (false when it cannot be); the image of w x h
+  // pixels exists and its pixel format is known, so the colour tables follow; an error
+  // message shown.
+  bool InitMethod(int m);  // back-end
+  int InitNextMethod();     // the methods tried from the next one on: the one in use, or 0
+  bool InitX();                 // back-end: the plain image
+  bool InitXSHM();              // back-end: the shared image
+  bool ImageCreated(int depth);  // back-end: the common end of both
   void ImageReady(int w, int h);
   void ShowInitError(const char *text, const char *title);
 };

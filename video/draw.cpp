@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "video/display.h"
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "machine/emudetect.h"
 #include "machine/event_plan.h"
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/run.h"
 #include "video/osd.h"
+#include "video/osd_drawers.h"
 #include "video/palette.h"
 #include "video/shifter.h"
 

@@ -1,11 +1,9 @@
 #include "video/palette.h"
 
-#include <X11/Xlib.h>
-
 #include "video/display.h"
 #include "video/draw.h"
 #include "video/drawers.h"
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "cpu/stmemory.h"
 #include "machine/emudetect.h"
 #include "machine/run.h"
@@ -18,10 +16,10 @@ int brightness = 0, contrast = 0;
 uint8_t rgb555 = 0;
 int rgb32_bluestart_bit = 0;
 int32_t logpal[257];
-XColor new_pal[257];
+TPalColour new_pal[257];
 int palhalf = 0, palnum = 0;
 uint8_t palette_changed = 0;
-Colormap colormap = 0;
+unsigned long colormap = 0;
 uint32_t emudetect_falcon_stpal[256];
 uint32_t emudetect_falcon_pcpal[256];
 
@@ -89,7 +87,7 @@ void palette_copy() {
 }
 
 uint16_t palette_add_entry(uint32_t rgb) {
-  if (XD == nullptr || colormap == 0) return 0;
+  if (colormap == 0) return 0;
   while (palnum <= 127 && logpal[palhalf + palnum] == -1) palnum++;
   if (palnum <= 127) {
     int i = palhalf + palnum;
@@ -110,8 +108,8 @@ uint16_t palette_add_entry(uint32_t rgb) {
 
 void palette_flip() {
   if (palette_changed) {
-    if (XD != nullptr && colormap != 0 && palnum > 0) {
-      XStoreColors(XD, colormap, new_pal + palhalf, palnum);
+    if (colormap != 0 && palnum > 0) {
+      palette_store_colours(palhalf, palnum);
     }
     palette_changed = 0;
   }

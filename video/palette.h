@@ -3,8 +3,6 @@
 #ifndef VEMRA_VIDEO_PALETTE_H
 #define VEMRA_VIDEO_PALETTE_H
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 
 extern uint32_t palette_table[4096];  // host pixel value of each 12-bit ST colour
@@ -14,12 +12,17 @@ extern uint8_t rgb555;                // 2-byte pixels: 1 for 5-5-5, 0 for 5-6-5
 extern int rgb32_bluestart_bit;       // 0, or 8 when 4-byte pixels hold blue in bits 8-15
 
 // 8-bit displays: colour held by each colormap entry (0xRRGGBB, -1 reserved for the
-// user interface), the X colour records, and the half that the frame being drawn fills.
+// user interface), the colours to store in the entries (16 bits a channel), and the half
+// that the frame being drawn fills; the private colormap itself (made by the shell, 0 when
+// there is none), whose entries the display back-end stores.
+struct TPalColour {
+  uint16_t red, green, blue;
+};
 extern int32_t logpal[257];
-extern XColor new_pal[257];
+extern TPalColour new_pal[257];
 extern int palhalf, palnum;
 extern uint8_t palette_changed;
-extern Colormap colormap;
+extern unsigned long colormap;
 
 // The detection interface's extended palette: entries as the ST wrote them (byte k of an
 // entry, k = 0 red, 1 green, 2 unused, 3 blue in the order of their ST addresses, at bits

@@ -4,7 +4,7 @@
 
 #include "video/display.h"
 #include "video/draw.h"
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "cpu/exception.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"

@@ -9,12 +9,17 @@
 #include "../toolkit/xtest_display.h"
 #include "app/mainwin.h"
 #include "app/shell.h"
+#include "app/wingeom.h"
 #include "app/xgui.h"
 #include "input/ikbd.h"
 #include "input/keytable.h"
 #include "machine/run.h"
+#include "video/draw.h"
+#include "video/shifter.h"
 #include "support/clock.h"
+#include "input/paste.h"
 #include "toolkit/alert.h"
+#include "toolkit/popup.h"
 #include "toolkit/qvk.h"
 
 namespace {
@@ -193,6 +198,76 @@ class MainWindowTest : public ShellGuiTest {
 
 }  // namespace
 
+TEST(WindowSizeTest, LargestChosenSizeThatFitsTheScreen) {
+  struct Case {
+    int res, index;
+    bool borders;
+    int screen_w, w, h;
+  } const cases[] = {
+      {0, 3, false, 1024, 960, 600},   // 1280 x 800 is too wide
+      {2, 1, true, 1280, 768, 540},    // 1536 is too wide
+      {0, 1, false, 400, 320, 200},    // narrower than every larger entry: the first
+      {1, 0, false, 1024, 640, 200},   // medium resolution at its smallest
+      {1, 1, true, 1024, 768, 540},
+      {2, 0, false, 300, 640, 400},    // the row's first entry even when too wide
+      {0, 9, false, 4000, 1280, 800},  // an index past the row: its last entry
+      {0, 0, true, 1024, 384, 270},
+  };
+  for (const Case& c : cases) {
+    WinSizeEntry e = WinSizeFor(c.res, c.index, c.borders, c.screen_w);
+    EXPECT_EQ(e.x, c.w) << c.res << " " << c.index << " " << c.borders << " " << c.screen_w;
+    EXPECT_EQ(e.y, c.h) << c.res << " " << c.index << " " << c.borders << " " << c.screen_w;
+  }
+}
+
+TEST_F(MainWindowTest, WindowFollowsTheResolution) {
+  uint8_t old_border = border;
+  border = 0;
+  auto size_for = [&](int res) {
+    screen_res = res;
+    VemrWinResize(0, 0);
+    pump(150);
+    XWindowAttributes wa;
+    XGetWindowAttributes(XD, VemrWin, &wa);
+    return std::make_pair(wa.width, wa.height);
+  };
+  EXPECT_EQ(size_for(1), std::make_pair(644, 224));
+  EXPECT_FALSE(CanUse_400);
+  EXPECT_EQ(size_for(2), std::make_pair(644, 424));
+  EXPECT_TRUE(CanUse_400);  // the window holds the picture at double height
+  EXPECT_EQ(DiskBut->x, 644 - 20);
+  EXPECT_EQ(size_for(0), std::make_pair(324, 224));
+  EXPECT_FALSE(CanUse_400);
+  // Borders opening by themselves grow the window.
+  border = 3;
+  change_window_size_for_border_change(2, 3);
+  pump(150);
+  XWindowAttributes wa;
+  XGetWindowAttributes(XD, VemrWin, &wa);
+  EXPECT_EQ(wa.width, 384 + 4);
+  EXPECT_EQ(wa.height, 270 + 24);
+  border = old_border;
+}
+
+TEST_F(MainWindowTest, ModifierReachesTheStBeforeTheKeyTypedWithIt) {
+  keyboard_buffer_length = 0;
+  KeyCode control = XKeysymToKeycode(XD, XK_Control_L), z = XKeysymToKeycode(XD, XK_z);
+  // All four within one frame, as a quick tap gives them.
+  XTestFakeKeyEvent(XD, control, True, 0);
+  XTestFakeKeyEvent(XD, z, True, 0);
+  XTestFakeKeyEvent(XD, z, False, 0);
+  XTestFakeKeyEvent(XD, control, False, 0);
+  XFlush(XD);
+  pump(100);
+  ASSERT_EQ(keyboard_buffer_length, 4);
+  // Newest byte first: Control make, Z make, Z break, Control break.
+  EXPECT_EQ(keyboard_buffer[3], 0x1D);
+  EXPECT_EQ(keyboard_buffer[2], 0x2C);
+  EXPECT_EQ(keyboard_buffer[1], 0xAC);
+  EXPECT_EQ(keyboard_buffer[0], 0x9D);
+  keyboard_buffer_length = 0;
+}
+
 TEST_F(MainWindowTest, KeysTypedReachTheKeyboardProcessor) {
   keyboard_buffer_length = 0;
   key(XK_a);
@@ -278,4 +353,32 @@ TEST_F(MainWindowTest, ToolBarButtonsArePlacedByTheWidth) {
   XGetGeometry(XD, InfBut->win, &root, &x, &y, &w, &h, &bw, &d);
   EXPECT_EQ(x, 500 - 135);
   EXPECT_EQ(w, 20u);
+}
+
+TEST_F(MainWindowTest, ToolBarMenuStaysOpenAndItsChoiceTakesEffect) {
+  ASSERT_NE(PasteBut, nullptr);
+  PasteSpeed = 2;
+  // The right button on the paste button opens its menu below it.
+  int rx, ry;
+  Window child;
+  XTranslateCoordinates(XD, PasteBut->win, DefaultRootWindow(XD), 5, 5, &rx, &ry, &child);
+  XTestFakeMotionEvent(XD, -1, rx, ry, 0);
+  XTestFakeButtonEvent(XD, 3, True, 0);
+  XTestFakeButtonEvent(XD, 3, False, 0);
+  XFlush(XD);
+  pump(150);
+  ASSERT_NE(pop.window, 0u);
+  EXPECT_EQ(pop.menu.count, 11);
+  pump(300);
+  ASSERT_NE(pop.window, 0u);  // still open: nothing chosen yet
+  // Choosing "Delay - 5" sets the speed the item stands for.
+  XTranslateCoordinates(XD, pop.window, DefaultRootWindow(XD), 20, 1 + 5 * pop.item_height + 4, &rx, &ry, &child);
+  XTestFakeMotionEvent(XD, -1, rx, ry, 0);
+  XTestFakeButtonEvent(XD, 1, True, 0);
+  XTestFakeButtonEvent(XD, 1, False, 0);
+  XFlush(XD);
+  pump(150);
+  EXPECT_EQ(pop.window, 0u);
+  EXPECT_EQ(PasteSpeed, 6);
+  PasteSpeed = 2;
 }

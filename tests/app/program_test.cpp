@@ -11,6 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -49,9 +53,13 @@ struct Folder {
     char t[] = "/tmp/vemra-program-XXXXXX";
     path = mkdtemp(t);
   }
-  ~Folder() {
-    for (const std::string& n : list(path)) unlink((path + "/" + n).c_str());
-    rmdir(path.c_str());
+  ~Folder() { remove_tree(path); }
+  static void remove_tree(const std::string& dir) {
+    for (const std::string& n : list(dir)) {
+      std::string p = dir + "/" + n;
+      if (unlink(p.c_str()) != 0) remove_tree(p);
+    }
+    rmdir(dir.c_str());
   }
   std::string operator/(const std::string& n) const { return path + "/" + n; }
 };
@@ -158,10 +166,36 @@ class ProgramTest : public ::testing::Test {
   std::string display;
   void SetUp() override { install(prog); }
   void TearDown() override { xs.close(); }
+  // A user who gives up on a refused TOS image: the error box is closed,
+  // then the chooser that follows it.
+  bool give_up_on_tos() {
+    Window box = wait_for_window(xs.d, "Error Loading OS", 10000);
+    if (!box) return false;
+    close_request(xs.d, box);
+    Window chooser = wait_for_window(xs.d, "Select TOS Image", 10000);
+    if (!chooser) return false;
+    close_request(xs.d, chooser);
+    return true;
+  }
   bool open_display() {
     if (!xs.open()) return false;
+    // The program's windows come and go while the test looks at them.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display = DisplayString(xs.d);
     return true;
+  }
+  // Starts the program with EmuTOS and a blank disk in drive A; with focus, gives its window
+  // the focus as a window manager does on mapping. The window, or 0.
+  Window start_tos(Program& p, bool focus) {
+    std::string disk = prog / "boot.st";
+    if (floppy_create_blank_image(disk.c_str(), 1440, 9, 2) != 1) return 0;
+    p.start(prog, prog.path, {tos_image(), disk}, display);
+    Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+    if (w && focus) {
+      XSetInputFocus(xs.d, w, RevertToParent, CurrentTime);
+      XFlush(xs.d);
+    }
+    return w;
   }
 };
 
@@ -184,8 +218,9 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndFails) {
   Program p;
   p.start(prog, prog.path, {}, "");
   EXPECT_EQ(p.wait(5000), 1);
+  // The keyboard processor's simulator takes its memory before it looks for its ROM image.
   EXPECT_EQ(p.output(), "\n-- Vemra Engine v1 --\n\nVemra will save all its settings to " + prog.path +
-                            "\n\nFailed to open X display\n");
+                            "\nram 65536 allocated OK\n\nFailed to open X display\n");
   p.drop_output();
 }
 
@@ -220,10 +255,8 @@ TEST_F(ProgramTest, MissingTosImageIsReported) {
     std::ofstream(prog / "vemra.ini") << "[Machine]\r\nROM_File=" << rom << "\r\n";
     Program p;
     p.start(prog, prog.path, {}, display);
-    Window box = wait_for_window(xs.d, "Error Loading OS", 10000);
-    ASSERT_NE(box, 0u) << rom;
-    close_request(xs.d, box);
-    // Choosing no other image ends the start.
+    // The chooser opens; choosing no other image ends the start.
+    ASSERT_TRUE(give_up_on_tos()) << rom;
     EXPECT_EQ(p.wait(10000), 1);
     p.drop_output();
   }
@@ -232,6 +265,79 @@ TEST_F(ProgramTest, MissingTosImageIsReported) {
                 left.count("CRA7.TMP"),
             0u);
   EXPECT_EQ(left.count("KEEP1.TMP"), 1u);
+}
+
+// Copies the TOS image beside the program under the name given.
+void copy_tos(const Folder& f, const std::string& name) {
+  std::ifstream src(tos_image(), std::ios::binary);
+  std::ofstream dst(f / name, std::ios::binary);
+  dst << src.rdbuf();
+}
+
+// Waits for the TOS chooser and picks the image by typing its name.
+bool choose_in_chooser(TestDisplay& xs, const std::string& name) {
+  Window chooser = wait_for_window(xs.d, "Select TOS Image", 10000);
+  if (!chooser) return false;
+  usleep(300000);  // the name field takes the focus once the chooser is mapped
+  xs.screenshot("tos_chooser");
+  xs.type(name.c_str());
+  xs.key(XK_Return);
+  return true;
+}
+
+TEST_F(ProgramTest, FirstStartOpensTheChooserAndTheChosenTosRuns) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  copy_tos(prog, "etos.img");
+  struct Case {
+    const char* what;
+    std::string ini;  // settings before the start; empty: none (the first start)
+  } const cases[] = {
+      {"first start", ""},
+      {"an image that went missing since", "[Machine]\r\nROM_File=" + (prog / "gone.img") + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    unlink((prog / "vemra.ini").c_str());
+    if (!c.ini.empty()) std::ofstream(prog / "vemra.ini") << c.ini;
+    Program p;
+    p.start(prog, prog.path, {}, display);
+    Window box = wait_for_window(xs.d, "Error Loading OS", 10000);
+    ASSERT_NE(box, 0u) << c.what;
+    close_request(xs.d, box);
+    ASSERT_TRUE(choose_in_chooser(xs, "etos.img")) << c.what;
+    Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+    ASSERT_NE(w, 0u) << c.what;
+    // The machine runs: a run started from the keyboard (Pause) says so.
+    XSetInputFocus(xs.d, w, RevertToParent, CurrentTime);
+    usleep(200000);
+    xs.key(XK_Pause);
+    unsigned end = timeGetTime() + 10000;
+    while (!p.printed(">>> Start Emulation <<<") && int(end - timeGetTime()) > 0) usleep(20000);
+    EXPECT_TRUE(p.printed(">>> Start Emulation <<<")) << c.what;
+    usleep(1500000);
+    xs.screenshot("first_start_main_window");
+    close_request(xs.d, w);
+    EXPECT_EQ(p.wait(10000), 0) << c.what;
+    EXPECT_NE(read_all(prog / "vemra.ini").find("ROM_File=" + (prog / "etos.img")), std::string::npos) << c.what;
+    p.drop_output();
+  }
+}
+
+TEST_F(ProgramTest, ARefusedTosImageIsNeverSaved) {
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  std::ofstream(prog / "bad.img") << "not a TOS image";
+  std::ofstream(prog / "empty.img");
+  for (const std::string& rom : {prog / "bad.img", prog / "empty.img", prog / "missing.img"}) {
+    std::ofstream(prog / "vemra.ini") << "[Machine]\r\nROM_File=" << (prog / "earlier.img") << "\r\n";
+    Program p;
+    p.start(prog, prog.path, {rom}, display);
+    ASSERT_TRUE(give_up_on_tos()) << rom;
+    EXPECT_EQ(p.wait(10000), 1) << rom;
+    std::string ini = read_all(prog / "vemra.ini");
+    EXPECT_EQ(ini.find("ROM_File=" + rom), std::string::npos) << rom;
+    EXPECT_NE(ini.find("ROM_File=" + (prog / "earlier.img")), std::string::npos) << rom;
+    p.drop_output();
+  }
 }
 
 TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
@@ -263,6 +369,334 @@ TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
   EXPECT_NE(ini.find("ROM_File=" + tos_image()), std::string::npos);
   EXPECT_NE(ini.find("InsertHistoryPath00=" + disk), std::string::npos);
   p.drop_output();
-  // Nothing but its settings was written beside the program.
-  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st"}));
+  // Nothing but its settings and the screenshot folder was written beside the program.
+  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots"}));
+  EXPECT_TRUE(list(prog / "screenshots").empty());
+}
+
+namespace {
+
+// The window's picture as the X server holds it.
+struct Picture {
+  XImage* img = nullptr;
+  int w = 0, h = 0;
+  Picture(Display* d, Window win) {
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(d, win, &wa)) return;
+    w = wa.width;
+    h = wa.height;
+    img = XGetImage(d, win, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  }
+  ~Picture() {
+    if (img) XDestroyImage(img);
+  }
+  unsigned long rgb(int x, int y) const { return img ? XGetPixel(img, x, y) : 0; }
+  // A pixel of text or an icon: dark on the light backgrounds TOS uses.
+  bool dark(int x, int y) const {
+    unsigned long p = rgb(x, y);
+    return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 200;
+  }
+  // Dark pixels in the picture rectangle (ST pixels from the picture's top left).
+  int dark_in(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = 22 + y0; y < 22 + y1 && y < h; y++) {
+      for (int x = 2 + x0; x < 2 + x1 && x < w; x++) n += dark(x, y);
+    }
+    return n;
+  }
+  // The console's character cells (8 x 8 in medium resolution) of a row that hold ink.
+  std::string cells(int row) const {
+    std::string s;
+    for (int c = 0; c < 80; c++) s += dark_in(8 * c, 8 * row, 8 * c + 8, 8 * row + 8) ? '#' : '.';
+    while (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  }
+  // With VEMRA_SHOT_DIR set, the picture is kept there as name.ppm, to be looked at.
+  void keep(const char* name) const {
+    const char* dir = getenv("VEMRA_SHOT_DIR");
+    if (!dir || !img) return;
+    std::ofstream out(std::string(dir) + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << w << " " << h << "\n255\n";
+    for (int y = 0; y < h; y++) {
+      for (int x = 0; x < w; x++) {
+        unsigned long p = rgb(x, y);
+        out << char(p >> 16) << char(p >> 8) << char(p);
+      }
+    }
+  }
+  // The low-resolution desktop: most of a row is green.
+  bool desktop() const {
+    int green = 0;
+    for (int x = 0; x < 320 && 2 + x < w; x++) {
+      unsigned long p = rgb(2 + x, 22 + 120);
+      int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+      green += g > r + 64 && g > b + 64;
+    }
+    return green > 120;  // the desktop pattern: every other pixel
+  }
+};
+
+void key_tap(Display* d, std::initializer_list<KeySym> chord) {
+  for (KeySym s : chord) XTestFakeKeyEvent(d, XKeysymToKeycode(d, s), True, 0);
+  for (auto it = std::rbegin(chord); it != std::rend(chord); ++it) {
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, *it), False, 0);
+  }
+  XFlush(d);
+}
+
+void type_text(Display* d, const std::string& text) {
+  for (char c : text) {
+    KeySym s = c == '\n' ? XK_Return : c == ' ' ? XK_space : KeySym(c);
+    key_tap(d, {s});
+    usleep(60000);
+  }
+}
+
+// Moves the pointer to (x, y) of the window and presses or releases a button there.
+void pointer_at(Display* d, Window w, int x, int y) {
+  int rx, ry;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(d, -1, rx, ry, 0);
+  XFlush(d);
+}
+void click_at(Display* d, Window w, int x, int y, int button = 1) {
+  pointer_at(d, w, x, y);
+  XTestFakeButtonEvent(d, unsigned(button), True, 0);
+  XTestFakeButtonEvent(d, unsigned(button), False, 0);
+  XFlush(d);
+}
+
+// Owns the primary selection and answers every request the way some owners do: with the
+// text as UTF8_STRING, whatever type was asked for.
+struct SelectionOwner {
+  Display* d;
+  Window w;
+  std::string text;
+  bool answered = false;
+  SelectionOwner(Display* dd, const std::string& t) : d(dd), text(t) {
+    w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, XA_PRIMARY, w, CurrentTime);
+    XFlush(d);
+  }
+  ~SelectionOwner() { XDestroyWindow(d, w); }
+  void serve() {
+    while (XPending(d)) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type != SelectionRequest) continue;
+      XSelectionRequestEvent& rq = ev.xselectionrequest;
+      XChangeProperty(d, rq.requestor, rq.property, XInternAtom(d, "UTF8_STRING", False), 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                      int(text.size()));
+      XEvent reply = {};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = rq.requestor;
+      reply.xselection.selection = rq.selection;
+      reply.xselection.target = rq.target;
+      reply.xselection.property = rq.property;
+      reply.xselection.time = rq.time;
+      XSendEvent(d, rq.requestor, False, 0, &reply);
+      XFlush(d);
+      answered = true;
+    }
+  }
+};
+
+// Waits up to ms for the condition, looking every 50 ms.
+template <class F>
+bool wait_until(int ms, F cond) {
+  unsigned end = timeGetTime() + unsigned(ms);
+  while (!cond()) {
+    if (int(end - timeGetTime()) <= 0) return false;
+    usleep(50000);
+  }
+  return true;
+}
+
+int window_width(Display* d, Window w) {
+  XWindowAttributes wa;
+  return XGetWindowAttributes(d, w, &wa) ? wa.width : 0;
+}
+
+// Host processor time a process used, in milliseconds.
+long cpu_ms(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string f;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; i++) {
+    if (i == 14) utime = std::stol(f);
+    if (i == 15) stime = std::stol(f);
+  }
+  return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+const int RUN_X = 10, SCREENSHOT_X = 102, PASTE_X = 125, BUTTON_Y = 10;
+
+}  // namespace
+
+// The program as a user drives it under a bare X server: EmuTOS's console in medium resolution
+// (opened with a quick Control-Z tap), typed and pasted text, the screenshot button and slow
+// motion on the run button's right click.
+TEST_F(ProgramTest, ConsoleTypingPasteScreenshotsAndSlowMotion) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  Program p;
+  Display* d = xs.d;
+  Window w = start_tos(p, true);
+  ASSERT_NE(w, 0u);
+  bool desktop = wait_until(60000, [&] { return Picture(d, w).desktop(); });
+  Picture(d, w).keep("desktop");
+  ASSERT_TRUE(desktop) << "no desktop";
+  EXPECT_EQ(window_width(d, w), 324);
+  usleep(2000000);  // the desktop's icons and menu come up, then it reads keys
+
+  // Control and Z pressed and released at once, as a quick tap does within one frame.
+  key_tap(d, {XK_Control_L, XK_z});
+  ASSERT_TRUE(wait_until(10000, [&] { return window_width(d, w) == 644; }))
+      << "window " << window_width(d, w) << " wide";
+  // The banner ("Welcome to EmuCON2 version 1.3", "Type HELP for builtin commands") and the
+  // prompt ("A:\>") from their first column.
+  ASSERT_TRUE(wait_until(10000, [&] { return Picture(d, w).cells(3).size() == 4; }));
+  {
+    Picture pic(d, w);
+    pic.keep("console");
+    EXPECT_EQ(pic.h, 224);
+    EXPECT_EQ(pic.cells(0).size(), 30u) << pic.cells(0);
+    EXPECT_EQ(pic.cells(1).size(), 30u) << pic.cells(1);
+    EXPECT_EQ(pic.cells(0).substr(0, 8), "#######.");  // "Welcome "
+  }
+
+  type_text(d, "echo hi\n");
+  ASSERT_TRUE(wait_until(5000, [&] { return Picture(d, w).cells(5).size() == 4; }));
+  {
+    Picture pic(d, w);
+    EXPECT_EQ(pic.cells(3), "####" "####.##");  // "A:\>echo hi"
+    EXPECT_EQ(pic.cells(4), "##");              // "hi"
+  }
+
+  // Paste: the pointer is freed from the ST (Pause) and the paste button clicked.
+  {
+    SelectionOwner owner(d, "echo HELLO\n");
+    key_tap(d, {XK_Pause});
+    usleep(200000);
+    click_at(d, w, PASTE_X, BUTTON_Y);
+    EXPECT_TRUE(wait_until(5000, [&] {
+      owner.serve();
+      return Picture(d, w).cells(7).size() == 4;
+    }));
+  }
+  {
+    Picture pic(d, w);
+    pic.keep("pasted");
+    EXPECT_EQ(pic.cells(5), "####" "####.#####");  // "A:\>echo HELLO"
+    EXPECT_EQ(pic.cells(6), "#####");              // "HELLO"
+  }
+
+  // The screenshot button: numbered BMPs named after the disk in the screenshot folder.
+  click_at(d, w, SCREENSHOT_X, BUTTON_Y);
+  usleep(300000);
+  click_at(d, w, SCREENSHOT_X, BUTTON_Y);
+  ASSERT_TRUE(wait_until(3000, [&] { return list(prog / "screenshots").size() == 2; }));
+  EXPECT_EQ(list(prog / "screenshots"), (std::set<std::string>{"boot_00001.bmp", "boot_00002.bmp"}));
+  std::string bmp = read_all(prog / "screenshots/boot_00001.bmp");
+  ASSERT_EQ(bmp.size(), 54u + 640 * 3 * 200);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(uint8_t(bmp[18]) | uint8_t(bmp[19]) << 8, 640);
+  EXPECT_EQ(uint8_t(bmp[22]) | uint8_t(bmp[23]) << 8, 200);
+  // Row 6 of the console ("HELLO") holds black pixels in the picture; rows are stored bottom first.
+  auto bmp_dark = [&](int x, int y) {
+    size_t at = 54 + size_t(199 - y) * 640 * 3 + size_t(x) * 3;
+    return uint8_t(bmp[at]) + uint8_t(bmp[at + 1]) + uint8_t(bmp[at + 2]) < 200;
+  };
+  int ink = 0;
+  for (int y = 48; y < 56; y++) {
+    for (int x = 0; x < 40; x++) ink += bmp_dark(x, y);
+  }
+  EXPECT_GT(ink, 20);
+
+  // Slow motion: a paste of 30 characters types one every two frames; held on the run button's
+  // right click the ST runs at a tenth of its speed, so few of them appear, and the processor
+  // is not kept busy meanwhile.
+  {
+    SelectionOwner owner(d, "echo " + std::string(25, 'x'));
+    click_at(d, w, PASTE_X, BUTTON_Y);
+    ASSERT_TRUE(wait_until(2000, [&] {
+      owner.serve();
+      return owner.answered;
+    }));
+    pointer_at(d, w, RUN_X, BUTTON_Y);
+    XTestFakeButtonEvent(d, 3, True, 0);
+    XFlush(d);
+    long cpu0 = cpu_ms(p.pid);
+    unsigned t0 = timeGetTime();
+    usleep(3000000);
+    long cpu = cpu_ms(p.pid) - cpu0;
+    unsigned wall = timeGetTime() - t0;
+    Picture slow(d, w);
+    slow.keep("slow-motion");
+    size_t slow_cells = slow.cells(7).size();
+    XTestFakeButtonEvent(d, 3, False, 0);
+    XFlush(d);
+    EXPECT_LT(cpu, long(wall) / 2) << "processor time " << cpu << " ms in " << wall << " ms";
+    // At full speed all 30 would be there within 1.2 s; at a tenth about 8 in 3 s.
+    EXPECT_LT(slow_cells, 4u + 18) << Picture(d, w).cells(7);
+    EXPECT_TRUE(wait_until(10000, [&] { return Picture(d, w).cells(7).size() == 4 + 30; }))
+        << Picture(d, w).cells(7);
+  }
+
+  close_request(d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  // One run from start-up to the close: nothing above stopped it.
+  std::string out = p.output();
+  EXPECT_EQ(out.find(">>> Stop Emulation <<<"), out.rfind(">>> Stop Emulation <<<")) << out;
+  p.drop_output();
+}
+
+// With a monochrome monitor the window opens for the 640 x 400 picture and shows all of it.
+TEST_F(ProgramTest, HighResolutionStartShowsTheWholePicture) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  // The on-screen display off: its logo and speed bar would pass for the picture.
+  std::ofstream(prog / "vemra.ini") << "[Machine]\r\nColour_Monitor=0\r\n[Options]\r\nOSDDisable=1\r\n";
+  Program p;
+  Display* d = xs.d;
+  Window w = start_tos(p, true);
+  ASSERT_NE(w, 0u);
+  // The picture's bottom quarter holds the boot screen's last lines, later the desktop's icons.
+  bool shown = wait_until(60000, [&] { return Picture(d, w).dark_in(0, 300, 640, 400) > 200; });
+  Picture pic(d, w);
+  pic.keep("high-resolution");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(pic.w, 644);
+  EXPECT_EQ(pic.h, 424);
+  EXPECT_GT(pic.dark_in(320, 0, 640, 100), 100);  // the right half of the menu bar
+  close_request(d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  p.drop_output();
+}
+
+// No window manager gives the window the focus: the run starts from the run button, and the
+// first click into the ST screen (which captures the pointer and takes the focus) keeps it going.
+TEST_F(ProgramTest, FirstClickAfterRunKeepsTheRunGoing) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  Program p;
+  Display* d = xs.d;
+  Window w = start_tos(p, false);
+  ASSERT_NE(w, 0u);
+  usleep(500000);
+  EXPECT_FALSE(p.printed(">>> Start Emulation <<<"));
+  click_at(d, w, RUN_X, BUTTON_Y);
+  ASSERT_TRUE(wait_until(5000, [&] { return p.printed(">>> Start Emulation <<<"); }));
+  click_at(d, w, 160, 120);
+  usleep(1500000);
+  EXPECT_FALSE(p.printed(">>> Stop Emulation <<<"));
+  close_request(d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  EXPECT_TRUE(p.printed(">>> Stop Emulation <<<"));
+  p.drop_output();
 }

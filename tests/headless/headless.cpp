@@ -14,8 +14,9 @@
 #include "machine/option.h"
 #include "machine/reset.h"
 #include "machine/run.h"
+#include "machine/shell_services.h"
 #include "machine/tos.h"
-#include "dialogs/diskman.h"
+#include "input/ikbd.h"
 #include "input/input_frame.h"
 #include "input/keytable.h"
 #include "storage/floppy_image.h"
@@ -25,6 +26,7 @@
 #include "machine/mfp.h"
 #include "video/display.h"
 #include "video/draw.h"
+#include "video/osd.h"
 #include "video/shifter.h"
 
 namespace {
@@ -97,6 +99,10 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       o.borders = 1;
       o.draw = true;
       continue;
+    } else if (arg == "--osd") {
+      o.osd = true;
+      o.draw = true;
+      continue;
     } else if (arg == "--screenshot" && value) {
       o.screenshot = value;
       o.draw = true;
@@ -117,6 +123,8 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       std::string folder = d.substr(2);
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
       o.drives.push_back({letter - 'A', folder});
+    } else if (arg == "--keyboard-rom-dir" && value) {
+      o.keyboard_rom_dir = value;
     } else if (arg == "--boot" && value) {
       std::string b = value;
       int letter = b.size() == 1 ? toupper((unsigned char)b[0]) : 0;
@@ -156,7 +164,9 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     mfp_gpip_no_interrupt |= 0x80;
   }
   bad_drawing = 1;
-  if (o.draw || !o.screenshot.empty()) {
+  // The pictures are the ST's own unless the on-screen display is asked for.
+  osd_disable = o.osd ? 0 : 1;
+  if (o.draw || o.osd || !o.screenshot.empty()) {
     // No display is open: the back-end gives an image in memory.
     Disp.SetMethods(DISP_METHOD_X, 0);
     if (!Disp.Init()) return error = "no host image for the picture", false;
@@ -174,12 +184,19 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     mount_path[d.first] = d.second.c_str();
   }
   vemrdos_boot_drive = o.boot_drive;
+  KVLOption.HD6301Emu = 0;
+  if (!o.keyboard_rom_dir.empty()) {
+    RunDir = o.keyboard_rom_dir.c_str();
+    HD6301.Init();
+    if (!HD6301.rom_loaded) return error = "no keyboard processor ROM in " + o.keyboard_rom_dir, false;
+    KVLOption.HD6301Emu = 1;
+  }
   power_on();
   cycles_run = 0;
   for (int d = 0; d < 2; d++) {
     if (o.disk[d].empty()) continue;
     const char *name = GetFileNameFromPath(o.disk[d].c_str());
-    if (!DiskMan.InsertDisk(d, name, o.disk[d].c_str()))
+    if (!GUIDiskInsert(d, name, o.disk[d].c_str(), "", true))
       return error = "cannot insert " + o.disk[d] + " into drive " + char('A' + d), false;
   }
   return true;
@@ -189,7 +206,7 @@ bool headless_eject_disks(std::string &error) {
   bool ok = true;
   for (int d = 0; d < 2; d++) {
     std::string path = FloppyDrive[d].GetDisk().c_str();
-    if (!DiskMan.EjectDisk(d)) {
+    if (!GUIDiskEject(d)) {
       error += "the changes to " + path + " could not be written back\n";
       ok = false;
     }

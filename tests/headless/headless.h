@@ -18,8 +18,10 @@ struct HeadlessOptions {
   bool draw = false;    // convert every line into the host image in memory
   int borders = 0;      // 0 borders hidden, 1 shown
   std::string screenshot;  // BMP file for the last frame (implies draw)
+  bool osd = false;        // draw the on-screen display over the frames (implies draw)
   std::vector<std::pair<int, std::string>> drives;   // GEMDOS drive number (2 C: ...), host folder
   int boot_drive = 2;                                // 1 off, 2 C: ... 25 Z:
+  std::string keyboard_rom_dir;  // folder with HD6301V1ST.img: the keyboard processor is simulated
 };
 
 // Parses the command line; false with a message in error when it is not understood.

@@ -11,8 +11,8 @@ int main(int argc, char **argv) {
   if (!headless_parse(argc, argv, o, error) || !headless_start(o, error)) {
     fprintf(stderr, "st-headless: %s\n", error.c_str());
     fprintf(stderr, "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
-                    "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--screenshot FILE.bmp] "
-                    "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off]\n");
+                    "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--osd] [--screenshot FILE.bmp] "
+                    "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off] [--keyboard-rom-dir FOLDER]\n");
     return 2;
   }
   uint32_t host_ms = headless_run_frames(o.frames);

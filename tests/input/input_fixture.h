@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "../machine/machine_fixture.h"
-#include "app/gui.h"
-#include "app/shortcuts.h"
+#include "machine/shell_services.h"
+#include "machine/shell_services.h"
 #include "input/ikbd.h"
 #include "input/input_frame.h"
-#include "input/joydevice.h"
+#include "input/host/joydevice.h"
 #include "input/joystick.h"
 #include "input/keytable.h"
 #include "input/paste.h"

@@ -128,3 +128,21 @@ TEST_F(PasteTest, CancelStopsAPaste) {
 }
 
 }  // namespace
+
+// A selection owner may answer with UTF-8 text: it is typed as the Latin-1 characters it codes.
+TEST(PasteUtf8Test, TextIsTakenAsLatin1) {
+  struct Case {
+    std::string in, out;
+  } const cases[] = {
+      {"echo HELLO\n", "echo HELLO\n"},
+      {"caf\xC3\xA9 \xC2\xB0", "caf\xE9 \xB0"},        // two-byte characters within Latin-1
+      {"a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", "abc"},  // beyond Latin-1: left out
+      {"x\xE9y", "x\xE9y"},                            // not UTF-8: the byte as it is
+      {"\xC3", "\xC3"},                                // cut short at the end
+      {std::string("a\0b", 3), "a"},                   // ends at a zero byte
+  };
+  for (const Case &c : cases) {
+    EasyStr got = paste_text_from_utf8(reinterpret_cast<const uint8_t *>(c.in.data()), c.in.size());
+    EXPECT_EQ(std::string(got.c_str()), c.out) << c.in;
+  }
+}

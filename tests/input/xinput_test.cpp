@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include "../toolkit/xtest_display.h"
-#include "app/gui.h"
+#include "machine/shell_services.h"
+#include "video/host/xshell.h"
 #include "input/hostkeys.h"
 #include "input/keytable.h"
 #include "input/paste.h"

@@ -4,7 +4,7 @@
 #include "machine/acia.h"
 #include "machine/reset.h"
 #include "machine_fixture.h"
-#include "settings/optionbox.h"
+#include "machine/shell_services.h"
 #include "video/palette.h"
 
 namespace {
@@ -18,7 +18,7 @@ protected:
     runstate = RUNSTATE_STOPPED;
     mfp_gpip_no_interrupt = 0xF7;
     tos_version = 0;
-    OptionBox = TOptionBox();
+    GUIOptionChanges() = TOptionChanges();
   }
 };
 
@@ -95,32 +95,32 @@ TEST_F(ResetTest, ColdResetAppliesThePendingChanges) {
     make_Mem(s.code0, s.code1);
     reset_st(RESET_NOBACKUP);
     EXPECT_EQ(mem_len, s.after);
-    EXPECT_EQ(OptionBox.NewMemConf0, -1);
+    EXPECT_EQ(GUIOptionChanges().NewMemConf0, -1);
   }
 
-  OptionBox.NewMemConf0 = MEMCONF_2MB;
-  OptionBox.NewMemConf1 = MEMCONF_2MB;
-  OptionBox.NewMonitorSel = 1;  // monochrome
+  GUIOptionChanges().NewMemConf0 = MEMCONF_2MB;
+  GUIOptionChanges().NewMemConf1 = MEMCONF_2MB;
+  GUIOptionChanges().NewMonitorSel = 1;  // monochrome
   reset_st(RESET_NOBACKUP);
   EXPECT_EQ(mem_len, 0x400000u);
   EXPECT_EQ(mfp_gpip_no_interrupt & 0x80, 0);
   EXPECT_EQ(screen_res, 2);
   EXPECT_EQ(shifter_freq, 72);
-  EXPECT_EQ(OptionBox.NewMonitorSel, -1);
+  EXPECT_EQ(GUIOptionChanges().NewMonitorSel, -1);
 
   // Flag 2 leaves the pending changes for later.
-  OptionBox.NewMonitorSel = 0;
+  GUIOptionChanges().NewMonitorSel = 0;
   reset_st(RESET_NOBACKUP | RESET_NOCHANGESETTINGS);
-  EXPECT_EQ(OptionBox.NewMonitorSel, 0);
+  EXPECT_EQ(GUIOptionChanges().NewMonitorSel, 0);
   EXPECT_EQ(mfp_gpip_no_interrupt & 0x80, 0);
 }
 
 TEST_F(ResetTest, ChangesThatFailAreReportedAndTheMachineKept) {
   make_Mem(MEMCONF_512, MEMCONF_512);
   ROMFile = "old.img";
-  OptionBox.NewROMFile = "/nonexistent/tos.img";
-  OptionBox.NewMemConf0 = MEMCONF_2MB;
-  OptionBox.NewMemConf1 = 9;  // no such bank: the block cannot be made
+  GUIOptionChanges().NewROMFile = "/nonexistent/tos.img";
+  GUIOptionChanges().NewMemConf0 = MEMCONF_2MB;
+  GUIOptionChanges().NewMemConf1 = 9;  // no such bank: the block cannot be made
   testing::internal::CaptureStdout();
   reset_st(RESET_NOBACKUP);
   std::string out = testing::internal::GetCapturedStdout();
@@ -130,9 +130,9 @@ TEST_F(ResetTest, ChangesThatFailAreReportedAndTheMachineKept) {
       << out;
   EXPECT_NE(out.find("Out Of Memory: Could not allocate enough memory!"), std::string::npos) << out;
   EXPECT_STREQ(ROMFile.c_str(), "old.img");
-  EXPECT_TRUE(OptionBox.NewROMFile.Empty());
+  EXPECT_TRUE(GUIOptionChanges().NewROMFile.Empty());
   EXPECT_EQ(mem_len, 0x100000u);
-  EXPECT_EQ(OptionBox.NewMemConf0, -1);
+  EXPECT_EQ(GUIOptionChanges().NewMemConf0, -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sound/host/rtaudio_output.h"
 #include "sound_fixture.h"
 
 namespace {

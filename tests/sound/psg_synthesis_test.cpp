@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/folders.h"
+#include "machine/shell_services.h"
 #include "sound_fixture.h"
 
 namespace {

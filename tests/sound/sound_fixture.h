@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "cpu/registers.h"
 #include "machine/option.h"
 #include "machine/run.h"

@@ -17,7 +17,7 @@
 #include <vector>
 #include <zip.h>
 
-#include "app/folders.h"
+#include "machine/shell_services.h"
 
 using Bytes = std::vector<uint8_t>;
 

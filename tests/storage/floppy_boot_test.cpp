@@ -39,6 +39,22 @@ std::string find_mark(const std::string &mark) {
   return "";
 }
 
+// A program's exit status, run with an argument vector and its output dropped.
+int run_program(std::vector<std::string> args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    freopen("/dev/null", "w", stdout);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class FloppyBootTest : public ::testing::Test {
 protected:
   ScratchFolder dir;
@@ -80,6 +96,33 @@ TEST_F(FloppyBootTest, RawImageBootsAndKeepsWhatTheProgramWrote) {
   EXPECT_EQ(file_on(image), "2");
 }
 
+// The converter run as a user runs it.
+int stwconv(const std::string &from, const std::string &to) {
+  return run_program({STWCONV, from, to});
+}
+
+TEST_F(FloppyBootTest, StwImageMadeByTheConverterBootsLikeTheRawImage) {
+  Bytes raw = boot_disk(dir);
+  std::string st = dir / "boot.st", stw = dir / "boot.stw", back = dir / "back.st";
+  write_file(st, raw);
+  ASSERT_EQ(stwconv(st, stw), 0);
+  EXPECT_EQ(stwconv(st, stw), 1) << "an existing file is never overwritten";
+  EXPECT_EQ(boot(stw), "1W") << "booted through the bit-level controller";
+  ASSERT_EQ(stwconv(stw, back), 0) << "every sector of the written-back image is whole";
+  EXPECT_EQ(file_on(back), "1");
+  // The sector-level controller reads the file the bit-level one wrote.
+  EXPECT_EQ(boot(back), "2W");
+
+  // The same disk as a raw image gives the same results, sector for sector apart from the
+  // file's directory entry, whose time comes from the clock.
+  EXPECT_EQ(boot(st), "1W");
+  Bytes after_raw = read_file(st), after_stw = read_file(back);
+  ASSERT_EQ(after_raw.size(), after_stw.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < after_raw.size(); i++) differing += after_raw[i] != after_stw[i];
+  EXPECT_LE(differing, 4u);
+}
+
 }  // namespace
 
 TEST_F(FloppyBootTest, MsaDimAndZippedImagesBootTheSameWay) {
@@ -114,35 +157,38 @@ TEST_F(FloppyBootTest, MsaDimAndZippedImagesBootTheSameWay) {
   EXPECT_EQ(dir.count("MSA"), 0);
 }
 
-TEST_F(FloppyBootTest, TosFormatsATrackThroughTheFormatFile) {
+// A disk with AUTOFMT.PRG whose track 79, side 1 holds a pattern before the format.
+constexpr size_t TRACK79_SIDE1 = (79 * 2 + 1) * 9 * 512;
+Bytes format_disk(const ScratchFolder &dir) {
   Bytes raw = boot_disk(dir, AUTOFMT_PRG);
-  const size_t track79_side1 = (79 * 2 + 1) * 9 * 512;
-  for (size_t i = 0; i < 9 * 512; i++) raw[track79_side1 + i] = uint8_t(i);
+  for (size_t i = 0; i < 9 * 512; i++) raw[TRACK79_SIDE1 + i] = uint8_t(i);
+  return raw;
+}
+// The formatted track holds 0xE5 and nothing before it changed.
+void expect_formatted(const Bytes &before, const Bytes &after) {
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < 9 * 512; i++) ASSERT_EQ(after[TRACK79_SIDE1 + i], 0xE5) << i;
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + long(TRACK79_SIDE1), after.begin()));
+}
+
+TEST_F(FloppyBootTest, TosFormatsATrackThroughTheFormatFile) {
+  Bytes raw = format_disk(dir);
   std::string image = dir / "format.st";
   write_file(image, raw);
-  EXPECT_EQ(boot(image, "VEMRA FORMAT "), std::string("Y") + char(0));
-  Bytes after = read_file(image);
-  ASSERT_EQ(after.size(), raw.size());
-  for (size_t i = 0; i < 9 * 512; i++) ASSERT_EQ(after[track79_side1 + i], 0xE5) << i;
-  EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + long(track79_side1), after.begin()));
+  EXPECT_EQ(boot(image, "VEMRA FORMAT "), "YR") << "formatted and read back";
+  expect_formatted(raw, read_file(image));
   EXPECT_EQ(GetCSFInt("BPB", "Sectors", 0, (image + ".vemrabpb").c_str()), 1440);
   EXPECT_EQ(dir.count("FMT"), 0);
 }
 
-// The driver's exit status, run with an argument vector and its output dropped.
-int run_driver(std::vector<std::string> args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+TEST_F(FloppyBootTest, TosFormatsATrackOfAnStwDisk) {
+  Bytes raw = format_disk(dir);
+  std::string st = dir / "format.st", stw = dir / "format.stw", back = dir / "back.st";
+  write_file(st, raw);
+  ASSERT_EQ(stwconv(st, stw), 0);
+  EXPECT_EQ(boot(stw, "VEMRA FORMAT "), "YR") << "written track by track and read back";
+  ASSERT_EQ(stwconv(stw, back), 0);
+  expect_formatted(raw, read_file(back));
 }
 
 TEST_F(FloppyBootTest, HeadlessDriverWritesTheDisksBackWhenItEnds) {
@@ -150,11 +196,11 @@ TEST_F(FloppyBootTest, HeadlessDriverWritesTheDisksBackWhenItEnds) {
   write_file(image, boot_disk(dir));
   std::string empty = dir / "b.st";
   write_file(empty, read_file(dir / "blank.st"));
-  EXPECT_EQ(run_driver({ST_HEADLESS, "--tos", tos_path(), "--frames", "700", "--disk-a", image,
+  EXPECT_EQ(run_program({ST_HEADLESS, "--tos", tos_path(), "--frames", "700", "--disk-a", image,
                         "--disk-b", empty}),
             0);
   EXPECT_EQ(file_on(image), "1");
-  EXPECT_EQ(run_driver({ST_HEADLESS, "--tos", tos_path(), "--frames", "1", "--disk-a",
+  EXPECT_EQ(run_program({ST_HEADLESS, "--tos", tos_path(), "--frames", "1", "--disk-a",
                         dir / "none.st"}),
             2)
       << "a disk that cannot be inserted stops the driver";

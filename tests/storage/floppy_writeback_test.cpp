@@ -1,26 +1,16 @@
 // Writing to inserted images, reformatted tracks and the write-back at ejection.
 #include <gtest/gtest.h>
 
-#include "disk_fixtures.h"
+#include "drive_fixture.h"
 #include "sound/psg.h"
 #include "storage/floppy_image.h"
 #include "support/configstorefile.h"
 
 namespace {
 
-class FloppyWriteBackTest : public ::testing::Test {
+class FloppyWriteBackTest : public DriveATest {
 protected:
-  ScratchFolder dir;
-  TFloppyImage &A = FloppyDrive[0];
   void SetUp() override { psg_reg[PSGR_PORT_A] = 0x07; }
-  void TearDown() override {
-    A.RemoveDisk(true);
-    FloppyArchiveIsReadWrite = false;
-  }
-  std::string put(const std::string &name, const Bytes &data) {
-    write_file(dir / name, data);
-    return dir / name;
-  }
   // What the controller does for a write-sector command.
   void write_sector(int side, int track, int n, uint8_t fill) {
     ASSERT_FALSE(A.SeekSector(side, track, n, false));

@@ -61,6 +61,9 @@ TEST(Paths, UniquePathAndCaseInsensitiveLookup) {
   EXPECT_STREQ(GetUniquePath(t.path.c_str(), "a.st"), (t / "a (3).st").c_str());
   t.Write("noext", "");
   EXPECT_STREQ(GetUniquePath(t.path.c_str(), "noext"), (t / "noext (2)").c_str());
+  // A broken link holds its name: writing through it would land elsewhere.
+  ASSERT_EQ(symlink((t / "nowhere").c_str(), (t / "b.st").c_str()), 0);
+  EXPECT_STREQ(GetUniquePath(t.path.c_str(), "b.st"), (t / "b (2).st").c_str());
 
   t.Write("dir/file.txt", "x");
   EXPECT_STREQ(find_file_i(t.path.c_str(), "DIR/File.TXT"), (t / "dir/file.txt").c_str());

@@ -88,7 +88,7 @@ TEST(Launcher, HostileValuesArriveAsOneArgumentAndRunNothingElse) {
       std::string out = t / ("out" + std::to_string(n++));
       std::string templ = std::string(ARGV_DUMP) + " " + out + form;
       std::string repl = "[URL]\n" + v + "\n";
-      shell_execute(templ.c_str(), repl.c_str(), nullptr);
+      shell_execute(templ.c_str(), repl.c_str(), -1);
       expect_no_children();
       std::string got;
       ASSERT_TRUE(wait_for_file(out, got)) << v;
@@ -107,7 +107,7 @@ TEST(Launcher, AFailedStartPrintsAndEndsTheChild) {
   ASSERT_GE(fd, 0);
   dup2(fd, STDOUT_FILENO);
   close(fd);
-  shell_execute("/nonexistent/program \"[PATH]\"", "[PATH]\n/tmp\n", nullptr);
+  shell_execute("/nonexistent/program \"[PATH]\"", "[PATH]\n/tmp\n", -1);
   dup2(saved, STDOUT_FILENO);
   close(saved);
   expect_no_children();

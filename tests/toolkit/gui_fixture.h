@@ -24,6 +24,10 @@ class GuiTest : public ::testing::Test {
       XDestroyWindow(d, top);
     }
     qvk::free_res(d);
+    // Every widget gave back what it took; a leak here would leave the next
+    // test with the graphics context of a closed display.
+    EXPECT_EQ(qvk::res_users, 0);
+    qvk::res_users = 0;
     xs.close();
   }
   // A plain top-level window at (100, 100) to hold widgets.

@@ -56,6 +56,8 @@ TEST_F(GuiTest, TextDisplayShowsAScrollbarOnlyWhenNeeded) {
   td.set_text(many.c_str());
   td.draw(true);
   EXPECT_TRUE(td.sb_shown);
+  xs.pump(30);
+  xs.screenshot("text_display");
   // End, then Home: back at the first line.
   td.handle_keypress(d, XK_End);
   EXPECT_GT(td.scroll_y, 0);

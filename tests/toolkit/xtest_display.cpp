@@ -1,6 +1,8 @@
 #include "xtest_display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -124,6 +126,8 @@ void script_steps(std::initializer_list<std::function<void()>> steps) {
   qvk::set_timer(1, STEP_TIMER_ID, 60, step_proc, nullptr);
 }
 
+void script_steps_add(std::function<void()> step) { g_steps.push_back(step); }
+
 void clear_steps() {
   g_steps.clear();
   qvk::kill_timer(1, STEP_TIMER_ID);
@@ -170,4 +174,67 @@ void TestDisplay::click(Window w, int x, int y, int button) {
   move_to(w, x, y);
   press(button);
   release(button);
+}
+
+void TestDisplay::key(unsigned long keysym, unsigned int mods) {
+  KeyCode shift = XKeysymToKeycode(d, XK_Shift_L), control = XKeysymToKeycode(d, XK_Control_L);
+  if (mods & ShiftMask) XTestFakeKeyEvent(d, shift, True, 0);
+  if (mods & ControlMask) XTestFakeKeyEvent(d, control, True, 0);
+  KeyCode code = XKeysymToKeycode(d, KeySym(keysym));
+  XTestFakeKeyEvent(d, code, True, 0);
+  XTestFakeKeyEvent(d, code, False, 0);
+  if (mods & ControlMask) XTestFakeKeyEvent(d, control, False, 0);
+  if (mods & ShiftMask) XTestFakeKeyEvent(d, shift, False, 0);
+  XSync(d, False);
+}
+
+void TestDisplay::type(const char* text) {
+  for (const char* c = text; *c; c++) {
+    KeySym sym = XStringToKeysym(std::string(1, *c).c_str());
+    switch (*c) {
+      case '/': sym = XK_slash; break;
+      case '.': sym = XK_period; break;
+      case ' ': sym = XK_space; break;
+      case '-': sym = XK_minus; break;
+      case '~': sym = XK_asciitilde; break;
+      case '_': sym = XK_underscore; break;
+    }
+    KeyCode code = XKeysymToKeycode(d, sym);
+    // Characters on the shifted level of their key are typed with Shift.
+    bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+    key(XkbKeycodeToKeysym(d, code, 0, 0), shifted ? ShiftMask : 0);
+  }
+}
+
+void TestDisplay::screenshot(const char* name) {
+  const char* dir = getenv("VEMRA_SHOT_DIR");
+  if (!dir) return;
+  XSync(d, False);
+  int scr = DefaultScreen(d);
+  int w = DisplayWidth(d, scr), h = DisplayHeight(d, scr);
+  XImage* img = XGetImage(d, RootWindow(d, scr), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  if (!img) return;
+  std::string path = std::string(dir) + "/" + name + ".ppm";
+  if (FILE* f = fopen(path.c_str(), "wb")) {
+    fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (int y = 0; y < h; y++) {
+      for (int x = 0; x < w; x++) {
+        unsigned long p = XGetPixel(img, x, y);
+        unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p};
+        fwrite(rgb, 1, 3, f);
+      }
+    }
+    fclose(f);
+  }
+  XDestroyImage(img);
+}
+
+std::string window_title(Display* d, Window w) {
+  char* name = nullptr;
+  std::string t;
+  if (w && XFetchName(d, w, &name) && name) {
+    t = name;
+    XFree(name);
+  }
+  return t;
 }

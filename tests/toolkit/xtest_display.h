@@ -34,7 +34,17 @@ struct TestDisplay {
   void press(int button);
   void release(int button);
   void click(Window w, int x, int y, int button = 1);
+  // Keys through XTest: one key with the modifier keys held around it
+  // (ShiftMask, ControlMask), and a text typed key by key.
+  void key(unsigned long keysym, unsigned int mods = 0);
+  void type(const char* text);
+  // With VEMRA_SHOT_DIR set, the whole screen goes to DIR/name.ppm, to be
+  // looked at; without it nothing happens.
+  void screenshot(const char* name);
 };
+
+// The window's name, "" when it has none.
+std::string window_title(Display* d, Window w);
 
 // Dispatches one event the way the program's loops do.
 int test_dispatch(XEvent* ev);
@@ -43,4 +53,6 @@ int test_dispatch(XEvent* ev);
 // act while a modal loop runs. A modal loop still running two seconds after
 // the last step ends with 999, so a lost click fails a test instead of hanging it.
 void script_steps(std::initializer_list<std::function<void()>> steps);
+// Adds one more step after those given.
+void script_steps_add(std::function<void()> step);
 void clear_steps();

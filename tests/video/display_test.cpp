@@ -2,7 +2,7 @@
 // rectangles, and the choice of a full-screen mode.
 #include <gtest/gtest.h>
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "machine/mfp.h"
 #include "video/display.h"
 #include "video/draw.h"
@@ -63,7 +63,6 @@ TEST(DisplayMode, FullScreenModeChoice) {
 class FrameSetUp : public ::testing::Test {
 protected:
   void SetUp() override {
-    XD = nullptr;
     draw_routines_init();
     Disp.SetMethods(DISP_METHOD_X, 0);
     ASSERT_EQ(DISP_METHOD_X, Disp.Init());

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
+#include "video/host/xshell.h"
 #include "cpu/stmemory.h"
 #include "machine/mfp.h"
 #include "tests/toolkit/xtest_display.h"
 #include "toolkit/alert.h"
 #include "toolkit/qvk.h"
-#include "video/display.h"
+#include "video/host/display_x.h"
 #include "video/draw.h"
 #include "video/palette.h"
 #include "video/shifter.h"
@@ -63,8 +64,6 @@ void open_shell(Display *d) {
     colormap = XCreateColormap(d, VemrWin, DefaultVisual(d, scr), AllocAll);
     for (int i = 0; i < 257; i++) {
       logpal[i] = 0;
-      new_pal[i].pixel = unsigned(i);
-      new_pal[i].flags = 7;
     }
     for (int i = 0; i < 8; i++) logpal[i] = -1;
     XSetWindowColormap(d, VemrWin, colormap);
@@ -137,7 +136,7 @@ TEST_P(DisplayX, SharedMemoryImageAndWhatReachesTheWindow) {
   EXPECT_EQ(540, Disp.SurfaceHeight);
   // The segment is this user's alone and already marked for removal.
   struct shmid_ds ds;
-  ASSERT_EQ(0, shmctl(Disp.XSHM_Info.shmid, IPC_STAT, &ds));
+  ASSERT_EQ(0, shmctl(DispX.XSHM_Info.shmid, IPC_STAT, &ds));
   EXPECT_EQ(0600, ds.shm_perm.mode & 0777);
   EXPECT_TRUE(ds.shm_perm.mode & SHM_DEST);
 
@@ -146,7 +145,8 @@ TEST_P(DisplayX, SharedMemoryImageAndWhatReachesTheWindow) {
   // The 320 x 200 picture is centred in the window's display area below the tool bar.
   int left = 2 + (388 - 4 - 320) / 2, top = 22 + (294 - 24 - 200) / 2;
   uint32_t red = window_colour(x.d, left + 10, top + 10);
-  uint32_t blue = window_colour(x.d, left + 300, top + 190);
+  // Clear of the on-screen display's icon in the bottom right corner.
+  uint32_t blue = window_colour(x.d, left + 300, top + 150);
   EXPECT_GE(red >> 16, 0xE0u) << std::hex << red;
   EXPECT_EQ(0u, red & 0xFFFF) << std::hex << red;
   EXPECT_GE(blue & 0xFF, 0xE0u) << std::hex << blue;
@@ -161,7 +161,7 @@ TEST_P(DisplayX, PlainImageWhenSharedMemoryIsNotWanted) {
   open_shell(x.d);
   Disp.SetMethods(DISP_METHOD_X, 0);  // what "NOSHM" asks for
   ASSERT_EQ(DISP_METHOD_X, Disp.Init());
-  EXPECT_EQ(reinterpret_cast<char *>(-1), Disp.XSHM_Info.shmaddr);  // no segment
+  EXPECT_EQ(reinterpret_cast<char *>(-1), DispX.XSHM_Info.shmaddr);  // no segment
   draw_test_frame();
   XSync(x.d, False);
   int left = 2 + (388 - 4 - 320) / 2, top = 22 + (294 - 24 - 200) / 2;
@@ -214,7 +214,7 @@ TEST(DisplayXServer, RefusedAttachFallsBackToAPlainImage) {
   open_shell(x.d);
   Disp.SetMethods(DISP_METHOD_XSHM, DISP_METHOD_X, 0);
   EXPECT_EQ(DISP_METHOD_X, Disp.Init());
-  EXPECT_EQ(0, Disp.XSHM_Attached);
+  EXPECT_EQ(0, DispX.XSHM_Attached);
   close_shell();
 }
 

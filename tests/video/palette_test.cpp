@@ -1,7 +1,7 @@
 // Colour tables: ST colours to host pixels in every supported format.
 #include <gtest/gtest.h>
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
 #include "video_support.h"
 #include "video/display.h"
 #include "video/draw.h"
@@ -89,8 +89,6 @@ TEST(Palette, EntriesFollowTheStPalette) {
 TEST(Palette, EightBitColormapHalves) {
   BytesPerPixel = 1;
   make_palette_table(0, 0);
-  int dummy = 0;
-  XD = reinterpret_cast<_XDisplay *>(&dummy);
   colormap = 1;
   for (int i = 0; i < 257; i++) logpal[i] = 0;
   for (int i = 0; i < 8; i++) logpal[i] = -1;
@@ -119,9 +117,8 @@ TEST(Palette, EightBitColormapHalves) {
   palette_copy();
   EXPECT_EQ(16, palnum);
   EXPECT_EQ(143u * 257, PCpal[15]);
-  XD = nullptr;
-  EXPECT_EQ(0, palette_add_entry(0x102030));  // no display: index 0
   colormap = 0;
+  EXPECT_EQ(0, palette_add_entry(0x102030));  // no private colormap: index 0
 }
 
 }  // namespace

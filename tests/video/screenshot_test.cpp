@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "../support/tempdir.h"
-#include "app/gui.h"
 #include "video_support.h"
 #include "storage/floppy_image.h"
 #include "video/display.h"
@@ -30,7 +29,6 @@ class Screenshot : public ::testing::Test {
 protected:
   TempDir dir;
   void SetUp() override {
-    XD = nullptr;
     Disp.SetMethods(DISP_METHOD_X, 0);
     ASSERT_EQ(DISP_METHOD_X, Disp.Init());
     ScreenShotFol = dir.path.c_str();

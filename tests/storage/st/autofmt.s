@@ -1,6 +1,8 @@
 | AUTOFMT.PRG: formats track 79, side 1 of drive A through XBIOS Flopfmt (nine sectors,
-| filled with 0xE5E5) and stays resident with the mark "VEMRA FORMAT " followed by 'Y'
-| when Flopfmt gave 0, else 'N'. Like AUTORUN.PRG it stores the mark one byte up.
+| filled with 0xE5E5), reads the nine sectors back through XBIOS Floprd, and stays resident
+| with the mark "VEMRA FORMAT " followed by 'Y' when Flopfmt gave 0, else 'N', and 'R' when
+| Floprd gave 0 and every byte read was 0xE5, else '-'. Like AUTORUN.PRG it stores the mark
+| one byte up.
 
         .text
 header: .word   0x601a
@@ -30,8 +32,34 @@ text_start:
         lea     26(%sp), %sp
         moveq   #'N', %d5
         tst.l   %d0
-        bne.s   marked
+        bne.s   read_back
         moveq   #'Y', %d5
+
+read_back:
+        lea     track(%a4), %a0           | the buffer no longer holds 0xE5 by chance
+        move.w  #9 * 512 / 4 - 1, %d0
+clear:  clr.l   (%a0)+
+        dbra    %d0, clear
+        move.w  #9, -(%sp)                | count
+        move.w  #1, -(%sp)                | side
+        move.w  #79, -(%sp)               | track
+        move.w  #1, -(%sp)                | first sector
+        clr.w   -(%sp)                    | drive A
+        clr.l   -(%sp)                    | filler
+        pea     track(%a4)                | buffer
+        move.w  #8, -(%sp)                | Floprd
+        trap    #14
+        lea     20(%sp), %sp
+        moveq   #'-', %d6
+        tst.l   %d0
+        bne.s   marked
+        lea     track(%a4), %a0
+        move.w  #9 * 512 - 1, %d0
+check:  cmp.b   #0xe5, (%a0)+
+        bne.s   marked
+        dbra    %d0, check
+        moveq   #'R', %d6
+
 marked:
         lea     coded(%pc), %a0
         lea     mark(%a4), %a1
@@ -41,6 +69,7 @@ decode: move.b  (%a0)+, %d1
         move.b  %d1, (%a1)+
         dbra    %d0, decode
         move.b  %d5, (%a1)+
+        move.b  %d6, (%a1)+
         clr.b   (%a1)
         clr.w   -(%sp)
         move.l  #0x100 + text_end - text_start + 16, -(%sp)

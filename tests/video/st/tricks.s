@@ -25,12 +25,9 @@
         .set    COUNT_PAD, 73
         .set    BOTTOM_PAD, 130
 
+        .include "rom_header.s"
         .text
-rom:    bra.s   start
-        .word   0x0206                    | version
-        .long   start                     | reset address
-        .long   0x00E00000                | base of the operating system
-        .long   0
+        rom_header start
 
 | Waits n lines of 512 cycles less c cycles (the loop and its set-up cost 16 + 512 n - c).
         .macro  lines n, c

@@ -6,8 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "sound/host/rtaudio_output.h"
 #include "sound/output_ring.h"
-#include "sound/sound_output.h"
 
 typedef RtAudioError RtError;
 
@@ -142,3 +142,9 @@ static bool Rt_Active() { return rt_audio && rt_started; }
 
 const TSoundLibrary rt_sound_library = {SOUND_LIB_RTAUDIO, Rt_Release, Rt_StartBuffer,
                                         Rt_FreeBuffer, Rt_Active, nullptr};
+
+int InitSound() {
+  SoundRelease();
+  if (x_sound_lib == SOUND_LIB_RTAUDIO && Rt_Init()) sound_use_library(&rt_sound_library);
+  return 1;
+}

@@ -3,7 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "app/gui.h"
+#include "machine/shell_services.h"
+#include "video/host/xshell.h"
 #include "input/hostkeys.h"
 #include "input/keytable.h"
 #include "input/paste.h"

@@ -1,3 +1,0 @@
-#include "app/folders.h"
-
-EasyStr RunDir, WriteDir;
