@@ -490,34 +490,32 @@ template <bool ADD, int S, int MODE> void quick_in_mode() { quick<S, MODE>(ADD);
 template <int S, int MODE> void eor_in_mode() { eor<S, MODE>(); }
 template <bool SIGNED, int MODE> void multiply_in_mode() { multiply<SIGNED, MODE>(); }
 
-#define M68K_TO_DN(name, op)                                                                                     \
-  const m68k_routine name##_b[8] = M68K_BY_MODE(to_dn_in_mode, op, 1);                                          \
-  const m68k_routine name##_w[8] = M68K_BY_MODE(to_dn_in_mode, op, 2);                                          \
-  const m68k_routine name##_l[8] = M68K_BY_MODE(to_dn_in_mode, op, 4);
-M68K_TO_DN(or_to_dn, ALU_OR)
-M68K_TO_DN(sub_to_dn, ALU_SUB)
-M68K_TO_DN(cmp_to_dn, ALU_CMP)
-M68K_TO_DN(and_to_dn, ALU_AND)
-M68K_TO_DN(add_to_dn, ALU_ADD)
-#undef M68K_TO_DN
+// name_b, name_w and name_l: the handler for the three sizes, built per mode.
+#define M68K_SIZES_BY_MODE(name, handler, ...)                                                                  \
+  const m68k_routine name##_b[8] = M68K_BY_MODE(handler, __VA_ARGS__, 1);                                       \
+  const m68k_routine name##_w[8] = M68K_BY_MODE(handler, __VA_ARGS__, 2);                                       \
+  const m68k_routine name##_l[8] = M68K_BY_MODE(handler, __VA_ARGS__, 4);
+M68K_SIZES_BY_MODE(or_to_dn, to_dn_in_mode, ALU_OR)
+M68K_SIZES_BY_MODE(sub_to_dn, to_dn_in_mode, ALU_SUB)
+M68K_SIZES_BY_MODE(cmp_to_dn, to_dn_in_mode, ALU_CMP)
+M68K_SIZES_BY_MODE(and_to_dn, to_dn_in_mode, ALU_AND)
+M68K_SIZES_BY_MODE(add_to_dn, to_dn_in_mode, ALU_ADD)
+M68K_SIZES_BY_MODE(addq, quick_in_mode, true)
+M68K_SIZES_BY_MODE(subq, quick_in_mode, false)
+#undef M68K_SIZES_BY_MODE
 const m68k_routine suba_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 2);
 const m68k_routine suba_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 4);
 const m68k_routine cmpa_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_CMP, 2);
 const m68k_routine cmpa_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_CMP, 4);
 const m68k_routine adda_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_ADD, 2);
 const m68k_routine adda_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_ADD, 4);
+// The .L forms do not read their destination first.
 const m68k_routine sub_from_dn_b[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, false, true, 1);
 const m68k_routine sub_from_dn_w[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, false, true, 2);
 const m68k_routine sub_from_dn_l[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, false, false, 4);
 const m68k_routine add_from_dn_b[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, true, true, 1);
 const m68k_routine add_from_dn_w[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, true, true, 2);
 const m68k_routine add_from_dn_l[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, true, false, 4);
-const m68k_routine addq_b[8] = M68K_BY_MODE(quick_in_mode, true, 1);
-const m68k_routine addq_w[8] = M68K_BY_MODE(quick_in_mode, true, 2);
-const m68k_routine addq_l[8] = M68K_BY_MODE(quick_in_mode, true, 4);
-const m68k_routine subq_b[8] = M68K_BY_MODE(quick_in_mode, false, 1);
-const m68k_routine subq_w[8] = M68K_BY_MODE(quick_in_mode, false, 2);
-const m68k_routine subq_l[8] = M68K_BY_MODE(quick_in_mode, false, 4);
 const m68k_routine eor_b[8] = M68K_BY_MODE(eor_in_mode, 1);
 const m68k_routine eor_w[8] = M68K_BY_MODE(eor_in_mode, 2);
 const m68k_routine eor_l[8] = M68K_BY_MODE(eor_in_mode, 4);

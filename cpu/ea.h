@@ -42,48 +42,20 @@ inline int ea_reg() { return ir & 7; }
 
 // The data register operand, the commonest, is taken here; every other mode
 // through the table.
-inline void TM68000::GetSourceByte()
+template <typename T> inline void m68k_get_source_or_dn(T& operand, const m68k_routine (&table)[8])
 {
   if (ea_mode() == 0)
-    m68k_src_b = (uint8_t)r[ea_reg()];
+    operand = (T)r[ea_reg()];
   else
-    m68k_jump_get_source_b[ea_mode()]();
+    table[ea_mode()]();
 }
-inline void TM68000::GetSourceWord()
-{
-  if (ea_mode() == 0)
-    m68k_src_w = (uint16_t)r[ea_reg()];
-  else
-    m68k_jump_get_source_w[ea_mode()]();
-}
-inline void TM68000::GetSourceLong()
-{
-  if (ea_mode() == 0)
-    m68k_src_l = (uint32_t)r[ea_reg()];
-  else
-    m68k_jump_get_source_l[ea_mode()]();
-}
-inline void TM68000::GetSourceByteNotA()
-{
-  if (ea_mode() == 0)
-    m68k_src_b = (uint8_t)r[ea_reg()];
-  else
-    m68k_jump_get_source_b_not_a[ea_mode()]();
-}
-inline void TM68000::GetSourceWordNotA()
-{
-  if (ea_mode() == 0)
-    m68k_src_w = (uint16_t)r[ea_reg()];
-  else
-    m68k_jump_get_source_w_not_a[ea_mode()]();
-}
-inline void TM68000::GetSourceLongNotA()
-{
-  if (ea_mode() == 0)
-    m68k_src_l = (uint32_t)r[ea_reg()];
-  else
-    m68k_jump_get_source_l_not_a[ea_mode()]();
-}
+
+inline void TM68000::GetSourceByte() { m68k_get_source_or_dn(m68k_src_b, m68k_jump_get_source_b); }
+inline void TM68000::GetSourceWord() { m68k_get_source_or_dn(m68k_src_w, m68k_jump_get_source_w); }
+inline void TM68000::GetSourceLong() { m68k_get_source_or_dn(m68k_src_l, m68k_jump_get_source_l); }
+inline void TM68000::GetSourceByteNotA() { m68k_get_source_or_dn(m68k_src_b, m68k_jump_get_source_b_not_a); }
+inline void TM68000::GetSourceWordNotA() { m68k_get_source_or_dn(m68k_src_w, m68k_jump_get_source_w_not_a); }
+inline void TM68000::GetSourceLongNotA() { m68k_get_source_or_dn(m68k_src_l, m68k_jump_get_source_l_not_a); }
 
 // A destination routine for the instruction's mode. Unless the instruction reads
 // the destination before writing it, a fault on the way stacks the pc after the next word.
