@@ -490,11 +490,6 @@ template <bool ADD, int S, int MODE> void quick_in_mode() { quick<S, MODE>(ADD);
 template <int S, int MODE> void eor_in_mode() { eor<S, MODE>(); }
 template <bool SIGNED, int MODE> void multiply_in_mode() { multiply<SIGNED, MODE>(); }
 
-// name_b, name_w and name_l: the handler for the three sizes, built per mode.
-#define M68K_SIZES_BY_MODE(name, handler, ...)                                                                  \
-  const m68k_routine name##_b[8] = M68K_BY_MODE(handler, __VA_ARGS__, 1);                                       \
-  const m68k_routine name##_w[8] = M68K_BY_MODE(handler, __VA_ARGS__, 2);                                       \
-  const m68k_routine name##_l[8] = M68K_BY_MODE(handler, __VA_ARGS__, 4);
 M68K_SIZES_BY_MODE(or_to_dn, to_dn_in_mode, ALU_OR)
 M68K_SIZES_BY_MODE(sub_to_dn, to_dn_in_mode, ALU_SUB)
 M68K_SIZES_BY_MODE(cmp_to_dn, to_dn_in_mode, ALU_CMP)
@@ -502,7 +497,6 @@ M68K_SIZES_BY_MODE(and_to_dn, to_dn_in_mode, ALU_AND)
 M68K_SIZES_BY_MODE(add_to_dn, to_dn_in_mode, ALU_ADD)
 M68K_SIZES_BY_MODE(addq, quick_in_mode, true)
 M68K_SIZES_BY_MODE(subq, quick_in_mode, false)
-#undef M68K_SIZES_BY_MODE
 const m68k_routine suba_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 2);
 const m68k_routine suba_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 4);
 const m68k_routine cmpa_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_CMP, 2);

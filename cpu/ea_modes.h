@@ -291,3 +291,10 @@ template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
 #define M68K_BY_MODE(handler, ...)                                                                              \
   {handler<__VA_ARGS__, 0>, handler<__VA_ARGS__, 1>, handler<__VA_ARGS__, 2>, handler<__VA_ARGS__, 3>,          \
    handler<__VA_ARGS__, 4>, handler<__VA_ARGS__, 5>, handler<__VA_ARGS__, 6>, handler<__VA_ARGS__, 7>}
+
+// name_b, name_w and name_l: the handler for the three sizes, each built per mode;
+// the size is the template argument before the mode.
+#define M68K_SIZES_BY_MODE(name, handler, ...)                                                                  \
+  const m68k_routine name##_b[8] = M68K_BY_MODE(handler, __VA_ARGS__, 1);                                       \
+  const m68k_routine name##_w[8] = M68K_BY_MODE(handler, __VA_ARGS__, 2);                                       \
+  const m68k_routine name##_l[8] = M68K_BY_MODE(handler, __VA_ARGS__, 4);
