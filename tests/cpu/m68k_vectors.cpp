@@ -145,6 +145,14 @@ uint8_t initial_byte(const CaseState& s, uint32_t address)
   return 0;
 }
 
+// An address register of a state, A7 being the stack pointer of its mode.
+uint32_t address_register(const CaseState& s, int n)
+{
+  if (n < 7)
+    return s.a[n];
+  return (s.sr & SR_SUPER) ? s.ssp : s.usp;
+}
+
 bool has_non_bcd_digit(uint8_t v) { return (v & 0x0F) > 9 || (v >> 4) > 9; }
 
 // SBCD's operands as the instruction reads them, and where its result goes.
@@ -162,9 +170,8 @@ SbcdOperands sbcd_operands(const CaseContext& c)
   uint8_t s, d;
   if (o.memory) {
     uint32_t a[8];
-    for (int i = 0; i < 7; i++)
-      a[i] = c.in->a[i];
-    a[7] = (c.in->sr & SR_SUPER) ? c.in->ssp : c.in->usp;
+    for (int i = 0; i < 8; i++)
+      a[i] = address_register(*c.in, i);
     a[ry] -= ry == 7 ? 2 : 1;
     s = initial_byte(*c.in, a[ry]);
     a[rx] -= rx == 7 ? 2 : 1;
@@ -191,7 +198,7 @@ int faulting_postincrement_register(const CaseContext& c)
   if ((move && (op >> 6 & 7) == 3) || cmpm)
     candidates[n++] = op >> 9 & 7;
   for (int i = 0; i < n; i++)
-    if ((c.in->a[candidates[i]] & 0xFFFFFF) == (c.fault.address & 0xFFFFFF))
+    if ((address_register(*c.in, candidates[i]) & 0xFFFFFF) == (c.fault.address & 0xFFFFFF))
       return candidates[i];
   return -1;
 }
@@ -403,8 +410,7 @@ int address_error_figure(const CaseContext& c)
   // faulting source access was charged beforehand.
   if (group_is(c, "ADDX") || group_is(c, "SUBX")) {
     int ry = c.opcode & 7;
-    uint32_t ay = ry == 7 ? ((c.in->sr & SR_SUPER) ? c.in->ssp : c.in->usp) : c.in->a[ry];
-    uint32_t source = ay - (uint32_t)(access == 8 ? 4 : 2);
+    uint32_t source = address_register(*c.in, ry) - (uint32_t)(access == 8 ? 4 : 2);
     return (source & 0xFFFFFF) == (c.fault.address & 0xFFFFFF) ? access : 0;
   }
   // MOVE from memory to an absolute long address reads the address's second word
