@@ -465,8 +465,8 @@ CycleAllowance cycle_allowances[] = {
    },
    false, 0},
   {"rounded-addressing",
-   "the 2 cycles of address arithmetic of -(An), d8(An,Xn) and d8(PC,Xn), rounded up before the access: an "
-   "instruction whose 68000 count ends off the 4-cycle grain ends 4 later",
+   "-(An), d8(An,Xn) and d8(PC,Xn) operands: their 2 cycles of address arithmetic are rounded up to the grain "
+   "before the access, so that a later plain charge ends 4 later; only 4, only where the rest leaves exactly 4",
    [](const CaseContext& c) { return has_unaligned_addressing(c) ? 4 : NO_FIGURE; }, true, 0},
   {"address-error-charged-access",
    "an address error: the system has charged the faulting access and its addressing time before it, where the "
