@@ -600,7 +600,8 @@ void GUIDiskErrorEject(int drive) { DiskMan.EjectDisk(drive); }
 
 void GUIEmudetectCreateDisk(const char* name, int sides, int tracks, int sectors) {
   EasyStr path = DiskMan.HomeFolder + "/" + name + ".st";
-  DiskMan.CreateDiskImage(path, sides * tracks * sectors, sectors, sides);
+  // An image of that name is never overwritten, nor put into the drive in place of a blank one.
+  if (DiskMan.CreateDiskImage(path, sides * tracks * sectors, sectors, sides) != 1) return;
   DiskMan.InsertDisk(0, name, path, false, "", false, false);
 }
 

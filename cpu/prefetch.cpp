@@ -2,6 +2,7 @@
 #include "cpu/m68000.h"
 #include "machine/iodecoder.h"
 #include "machine/option.h"
+#include "machine/run.h"
 #include "video/shifter.h"
 
 TM68000 M68000;
@@ -252,8 +253,10 @@ int TM68000::SyncEClock(int position)
   if (EClockSynced)
     return 0;
   EClockSynced = true;
-  uint32_t t = (uint32_t)(cpu_timer - cpu_cycles - 4 * (int32_t)Shifter.lines_508);
-  uint32_t phase = t % 10;
+  // The phase is taken from the E-clock origin, which moves in whole E-clock periods,
+  // so that it runs on evenly when the cycle count wraps.
+  int32_t t = time_diff(cpu_time_now(), shifter_cycle_base) - 4 * (int32_t)Shifter.lines_508;
+  int32_t phase = (t % 10 + 10) % 10;
   int wait = 0;
   if (phase == 2 || phase == 4)
     wait = 4;

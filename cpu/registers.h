@@ -62,7 +62,8 @@ enum : uint32_t {
 // Time base: cpu_cycles counts down to the next event at absolute time cpu_timer.
 // Absolute times wrap round every 2^32 cycles (about nine minutes at 8 MHz), so they
 // are only ever compared and subtracted through these helpers, which work in unsigned
-// arithmetic and read the result as signed: defined for every value.
+// arithmetic and read the result as signed: defined for every value. The scan-line
+// count of the agenda is such a time too.
 extern int32_t cpu_cycles;
 extern int32_t cpu_timer;
 

@@ -81,7 +81,7 @@ void video_memory_check(uint32_t a)
 {
   if (a < shifter_draw_pointer || !Shifter.FetchingLine())
     return;
-  int32_t line_cycle = cpu_time_now() - cpu_timer_at_start_of_hbl;
+  int32_t line_cycle = shifter_line_cycle();
   if ((int64_t)a < (int64_t)shifter_draw_pointer_at_start_of_line + line_cycle / 2)
     Shifter.Render(line_cycle, 1);
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "cpu/registers.h"
 #include "machine/option.h"
 #include "video/shifter.h"
 
@@ -37,7 +38,7 @@ class AgendaLock {
 void agenda_share(bool with_thread) { sharing_threads += with_thread ? 1 : -1; }
 
 static void agenda_update_next_time() {
-  agenda_next_time = agenda_length ? agenda[agenda_length - 1].time : hbl_count.load() - 1;
+  agenda_next_time = agenda_length ? agenda[agenda_length - 1].time : time_add(hbl_count.load(), -1);
 }
 
 void agenda_add(LPAGENDAPROC routine, int n, int param) {
@@ -46,9 +47,9 @@ void agenda_add(LPAGENDAPROC routine, int n, int param) {
     printf("AARRRGGGHH!: Agenda full, can't add!\n");
     return;
   }
-  int due = hbl_count.load() + n;
+  int due = time_add(hbl_count.load(), n);
   int j = 0;
-  while (j < agenda_length && agenda[j].time - due > 0) j++;
+  while (j < agenda_length && time_diff(agenda[j].time, due) > 0) j++;
   for (int k = agenda_length; k > j; k--) agenda[k] = agenda[k - 1];
   agenda[j] = {routine, due, param};
   agenda_length++;
@@ -94,7 +95,7 @@ void agenda_process() {
     agenda_entry job;
     {
       AgendaLock lock;
-      if (agenda_length == 0 || hbl_count.load() - agenda[agenda_length - 1].time < 0) {
+      if (agenda_length == 0 || time_diff(hbl_count.load(), agenda[agenda_length - 1].time) < 0) {
         agenda_update_next_time();
         return;
       }

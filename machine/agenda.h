@@ -7,6 +7,7 @@
 #define VEMRA_MACHINE_AGENDA_H
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 typedef void (*LPAGENDAPROC)(int);
@@ -32,6 +33,9 @@ void agenda_share(bool with_thread);
 // Scan-line events since power-on: the agenda's clock. Written by the main
 // thread only; other threads read it as one atomic load.
 extern std::atomic<int> hbl_count;
+// Scan lines since the last multiple of period: the count read as unsigned, so that the
+// phase stays in [0, period) once the count has wrapped.
+inline int hbl_count_phase(int period) { return int(uint32_t(hbl_count.load()) % uint32_t(period)); }
 
 // The routines that snapshots can name, by index, ended by the value 1.
 extern const LPAGENDAPROC agenda_list[];
