@@ -170,6 +170,8 @@ M68K_INLINE void TM68000::Step()
     TraceState = 4;
   old_pc = pc;
   PrefetchState = 0;
+  ReadModifyWrite = false;
+  EClockSynced = false;
   // At an instruction boundary the queue holds the opcode and the word after it.
   if (prefetched_2 && !fetch_special) {
     ir = prefetch_buf[0];
@@ -183,8 +185,6 @@ M68K_INLINE void TM68000::Step()
   }
   pc += 2;
   ExceptionPc = pc;
-  ReadModifyWrite = false;
-  EClockSynced = false;
   m68k_opcode_table[ir]();
   if (TraceState == 4) {
     InstructionTimeRound(0);

@@ -17,12 +17,13 @@ enum {
 class TM68000 {
 public:
   uint32_t ExceptionPc;   // program counter for a bus- or address-error frame
+  // The three fields the instruction step clears, side by side so that one store does it.
   bool ReadModifyWrite;   // the running instruction reads its destination before writing it
-  int32_t PrefetchState;  // 0 done, 1 closing prefetch owed, 2 refetch after the write
+  bool EClockSynced;
+  int8_t PrefetchState;   // 0 done, 1 closing prefetch owed, 2 refetch after the write
   bool UseSavedIrd;       // the next prefetch after a jump puts SavedIrd in the first word
   uintptr_t FetchForCallPtr; // where FetchForCall read SavedIrd
   uint16_t SavedIrd;      // first word of a JSR target, read before the return address is pushed
-  bool EClockSynced;
   uint8_t EClockWait[3];
   uint8_t TraceState;     // 4: the trace exception follows this instruction
   uint16_t DataBus;       // last word seen on the data bus
