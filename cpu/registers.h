@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+// For the small helpers of the instruction step and the handlers, and for those that
+// handlers call with a constant operation: inlined into each caller, where the
+// choice of operation folds away.
+#define M68K_INLINE inline __attribute__((always_inline))
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the byte-reversed ST memory layout needs a little-endian host");
 
 // Status register bits.

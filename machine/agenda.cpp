@@ -13,12 +13,36 @@ int agenda_next_time = INT_MAX;
 std::mutex agenda_mutex;
 std::atomic<int> hbl_count{0};
 
+namespace {
+
+int sharing_threads = 0; // changed on the main thread only, while no such thread runs
+
+// The agenda's lock, taken only while another thread can use the agenda.
+class AgendaLock {
+ public:
+  AgendaLock() : locked(sharing_threads > 0) {
+    if (locked) agenda_mutex.lock();
+  }
+  ~AgendaLock() {
+    if (locked) agenda_mutex.unlock();
+  }
+  AgendaLock(const AgendaLock &) = delete;
+  AgendaLock &operator=(const AgendaLock &) = delete;
+
+ private:
+  bool locked;
+};
+
+} // namespace
+
+void agenda_share(bool with_thread) { sharing_threads += with_thread ? 1 : -1; }
+
 static void agenda_update_next_time() {
   agenda_next_time = agenda_length ? agenda[agenda_length - 1].time : time_add(hbl_count.load(), -1);
 }
 
 void agenda_add(LPAGENDAPROC routine, int n, int param) {
-  std::lock_guard<std::mutex> lock(agenda_mutex);
+  AgendaLock lock;
   if (agenda_length >= MAX_AGENDA_LENGTH) {
     printf("AARRRGGGHH!: Agenda full, can't add!\n");
     return;
@@ -33,7 +57,7 @@ void agenda_add(LPAGENDAPROC routine, int n, int param) {
 }
 
 void agenda_delete(LPAGENDAPROC routine) {
-  std::lock_guard<std::mutex> lock(agenda_mutex);
+  AgendaLock lock;
   int out = 0;
   for (int i = 0; i < agenda_length; i++) {
     if (agenda[i].perform != routine) agenda[out++] = agenda[i];
@@ -43,7 +67,7 @@ void agenda_delete(LPAGENDAPROC routine) {
 }
 
 int agenda_get_queue_pos(LPAGENDAPROC routine) {
-  std::lock_guard<std::mutex> lock(agenda_mutex);
+  AgendaLock lock;
   for (int i = agenda_length - 1; i >= 0; i--) {
     if (agenda[i].perform == routine) return i;
   }
@@ -51,7 +75,7 @@ int agenda_get_queue_pos(LPAGENDAPROC routine) {
 }
 
 bool agenda_replace_param(LPAGENDAPROC routine, int param) {
-  std::lock_guard<std::mutex> lock(agenda_mutex);
+  AgendaLock lock;
   for (int i = agenda_length - 1; i >= 0; i--) {
     if (agenda[i].perform == routine) {
       agenda[i].param = param;
@@ -62,7 +86,7 @@ bool agenda_replace_param(LPAGENDAPROC routine, int param) {
 }
 
 void agenda_clear() {
-  std::lock_guard<std::mutex> lock(agenda_mutex);
+  AgendaLock lock;
   agenda_length = 0;
 }
 
@@ -70,7 +94,7 @@ void agenda_process() {
   for (;;) {
     agenda_entry job;
     {
-      std::lock_guard<std::mutex> lock(agenda_mutex);
+      AgendaLock lock;
       if (agenda_length == 0 || time_diff(hbl_count.load(), agenda[agenda_length - 1].time) < 0) {
         agenda_update_next_time();
         return;

@@ -1,6 +1,8 @@
 // The agenda: up to 32 delayed jobs, each a routine with one int parameter that
-// falls due after a number of scan lines. Port threads add jobs too, so every
-// operation takes the agenda's one lock.
+// falls due after a number of scan lines. The main thread runs it; the port devices'
+// threads post their news to it (ports_take_notices) instead of adding jobs. A
+// thread that does add jobs declares itself (agenda_share), and while one does,
+// every operation takes the agenda's one lock; otherwise none is taken.
 #ifndef VEMRA_MACHINE_AGENDA_H
 #define VEMRA_MACHINE_AGENDA_H
 
@@ -22,6 +24,11 @@ extern agenda_entry agenda[MAX_AGENDA_LENGTH];
 extern int agenda_length;
 extern int agenda_next_time;
 extern std::mutex agenda_mutex;
+
+// A thread other than the main thread starts (true) or has stopped (false) using the
+// agenda. Called on the main thread, before such a thread starts and after it has
+// been joined, so that the agenda is locked exactly while it can be shared.
+void agenda_share(bool with_thread);
 
 // Scan-line events since power-on: the agenda's clock. Written by the main
 // thread only; other threads read it as one atomic load.

@@ -10,6 +10,7 @@
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "machine/blitter.h"
+#include "machine/jitter.h"
 #include "machine/mmu.h"
 #include "machine/option.h"
 #include "machine/run.h"
@@ -333,7 +334,7 @@ void event_timer_b() {
         if (mfp_interrupt_enabled[MFP_INT_TIMER_B]) mfp_set_pending(MFP_INT_TIMER_B, time_of_next_timer_b);
       }
     }
-    int next = cpu_cycles_from_hbl_to_timer_b + scanline_time_in_cpu_cycles_at_start_of_vbl + (rand() & 2) -
+    int next = cpu_cycles_from_hbl_to_timer_b + scanline_time_in_cpu_cycles_at_start_of_vbl + jitter_0_or_2() -
                timer_b_de_adjust();
     time_of_next_timer_b = time_add(cpu_timer_at_start_of_hbl, next);
   } else {
@@ -345,7 +346,7 @@ void calc_time_of_next_timer_b() {
   bool drawn = scan_y >= shifter_first_draw_line && scan_y < shifter_last_draw_line;
   if (drawn && !(mfp_reg[MFPR_AER] & 8) &&
       shifter_line_cycle() < cpu_cycles_from_hbl_to_timer_b) {
-    int jitter = (exact() && KVLOption.SpecificHacks) ? 0 : (rand() & 2);
+    int jitter = (exact() && KVLOption.SpecificHacks) ? 0 : jitter_0_or_2();
     time_of_next_timer_b = time_add(cpu_timer_at_start_of_hbl, cpu_cycles_from_hbl_to_timer_b + jitter);
   } else {
     time_of_next_timer_b = time_add(cpu_timer_at_start_of_hbl, 160000);

@@ -19,6 +19,7 @@
 #include "machine/agenda.h"
 #include "machine/blitter.h"
 #include "machine/emudetect.h"
+#include "machine/jitter.h"
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/sound_regs.h"
@@ -204,8 +205,9 @@ void event_driveB_ip() { SF314[1].IndexPulse(); }
 static int timer_b_de_adjust() { return (mfp_reg[MFPR_AER] & 8) ? Glue.DE_cycles[shifter_freq_idx] : 0; }
 
 void event_scanline() {
-  int c = hbl_count.load();
-  hbl_count.store(time_add(c, 1));
+  // Only this thread writes the count; others read it with one atomic load.
+  int c = hbl_count.load(std::memory_order_relaxed);
+  hbl_count.store(time_add(c, 1), std::memory_order_release);
   ports_take_notices();
   if (c == agenda_next_time && agenda_length) agenda_process();
 
@@ -222,7 +224,7 @@ void event_scanline() {
   } else if (scan_y < last - 1) {
     if (!bad_drawing) Shifter.DrawScanlineToEnd();
     time_of_next_timer_b =
-        time_add(time_of_next_event, cpu_cycles_from_hbl_to_timer_b + (rand() & 2) - timer_b_de_adjust());
+        time_add(time_of_next_event, cpu_cycles_from_hbl_to_timer_b + jitter_0_or_2() - timer_b_de_adjust());
   } else if (scan_y < draw_last_scanline_for_border) {
     if (!bad_drawing) Shifter.DrawScanlineToEnd();
     time_of_next_timer_b = time_add(time_of_next_event, 160000);
@@ -563,7 +565,7 @@ void run() {
     // mode left the Blitter's loop, goes on first.
     if (Blit.busy) Blitter_Draw();
     while (runstate == RUNSTATE_RUNNING) {
-      while (cpu_cycles > 0 && runstate == RUNSTATE_RUNNING) M68000.Process();
+      M68000.ProcessWhileRunning();
       while (cpu_cycles <= 0) {
         screen_event_vector();
         prepare_next_event();
