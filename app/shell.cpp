@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "app/cmdline.h"
+#include "app/dialog.h"
 #include "app/mainwin.h"
 #include "app/dialog.h"
 #include "app/shortcutbox.h"
@@ -17,11 +17,15 @@
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
 #include "dialogs/diskman.h"
+#include "dialogs/infobox.h"
+#include "dialogs/joyconfig.h"
+#include "dialogs/patches.h"
 #include "app/intro.h"
 #include "input/dirid.h"
 #include "input/host/joydevice.h"
 #include "input/macro.h"
 #include "input/ikbd.h"
+#include "input/host/port_devices.h"
 #include "input/stports.h"
 #include "input/keytable.h"
 #include "machine/mmu.h"
@@ -33,9 +37,9 @@
 #include "settings/optionbox.h"
 #include "settings/settings_chain.h"
 #include "sound/host/rtaudio_output.h"
+#include "storage/floppy_image.h"
 #include "storage/gemdos.h"
 #include "support/clock.h"
-#include "support/dirsearch.h"
 #include "support/portable.h"
 #include "support/translate.h"
 #include "toolkit/fileselect.h"
@@ -49,7 +53,7 @@
 int _argc = 0;
 char** _argv = nullptr;
 EasyStr INIFile;
-char vemr_window_title[20] = "";
+char vemr_window_title[48] = "";
 int MainRetVal = 0;
 bool NoINI = false;
 EasyStr BootDisk[2];
@@ -83,15 +87,7 @@ EasyStr find_run_dir(const char* argv0) {
 }
 
 void build_version_texts() {
-  char digits[16];
-  snprintf(digits, sizeof digits, "%d", VEMRA_VERSION);
-  vemr_version_text[0] = 0;
-  for (int i = 0; digits[i]; i++) {
-    size_t n = strlen(vemr_version_text);
-    if (i) vemr_version_text[n++] = '.';
-    vemr_version_text[n++] = digits[i];
-    vemr_version_text[n] = 0;
-  }
+  build_version_text();
   snprintf(vemr_window_title, sizeof vemr_window_title, "Vemra KVL %s", vemr_version_text);
 }
 
@@ -184,20 +180,8 @@ EasyStr TOSLoadErrorText(const char* path) {
   return EasyStr(path) + " " + Translation("is not a valid TOS");
 }
 
-void CleanupTempFiles() {
-  static const char* const kPrefixes[] = {"MSA", "ZIP", "FMT", "CRA"};
-  for (const char* prefix : kPrefixes) {
-    std::vector<EasyStr> found;
-    DirSearch ds;
-    if (ds.Find(WriteDir + "/" + prefix + "*.TMP")) {
-      do {
-        found.push_back(WriteDir + "/" + ds.LongName);
-      } while (ds.Next());
-    }
-    ds.Close();
-    for (EasyStr& path : found) DeleteFile(path);
-  }
-}
+// Only the names the program makes itself go: a user's "MSAGAME.TMP" stays.
+void CleanupTempFiles() { floppy_remove_leftover_temp_files(WriteDir.c_str()); }
 
 bool Initialise() {
   WriteDir = RunDir;
@@ -289,6 +273,7 @@ bool Initialise() {
   init_DirID_to_text();
   ini.SaveTo(INIFile);
   LoadState(&ini);
+  PortsOpenAll();
 
   power_on();
   draw_init_resdependent();
@@ -336,7 +321,10 @@ void QuitVemra() {
 
 void CloseAllDialogs() {
   DiskMan.Hide();
+  JoyConfig.Hide();
+  InfoBox.Hide();
   ShortcutBox.Hide();
+  PatchesBox.Hide();
 }
 
 void PerformCleanShutdown() {
@@ -353,7 +341,7 @@ void CleanUpVemra() {
   if (XD && VemrWin) qvk::kill_timer(VemrWin, QVK_ANY_ID);
   macro_end(3);
   CloseAllDialogs();
-  for (TSTPort& port : STPort) port.Reset();
+  for (TSTPort& port : STPort) port.Close();
   vemrdos_close_all_files();
   Disp.Release();
   osd_free_logo();
@@ -389,6 +377,7 @@ int VemraMain(int argc, char** argv) {
   printf("Vemra will save all its settings to %s\n", (char*)RunDir);
   fflush(stdout);
   HD6301.Init();
+  port_devices_use_host();
 
   XD = XOpenDisplay(nullptr);
   if (!XD) {

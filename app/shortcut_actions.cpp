@@ -7,6 +7,7 @@
 #include "app/shortcuts.h"
 #include "app/xgui.h"
 #include "dialogs/diskman.h"
+#include "dialogs/joyconfig.h"
 #include "input/ikbd.h"
 #include "input/joystick.h"
 #include "input/keytable.h"
@@ -141,8 +142,14 @@ void record_macro_start_stop() {
   macro_advance(1);
 }
 
+// An ST stick switched on or off, with the Active box of the joystick dialog's column that
+// shows it.
 void toggle_stick(int s) {
   Joy[s].ToggleKey = Joy[s].ToggleKey == 0 ? 1 : 0;
+  int c = s - TJoystickConfig::BasePort;
+  if (JoyConfig.IsVisible() && JoyConfig.ConfigST && c >= 0 && c < 2 && JoyConfig.ActiveBox[c].win) {
+    JoyConfig.ActiveBox[c].set_check(Joy[s].ToggleKey != 0);
+  }
 }
 
 void change_cpu_speed(int delta) {

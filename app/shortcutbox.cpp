@@ -12,6 +12,7 @@
 
 #include "app/mainwin.h"
 #include "app/xgui.h"
+#include "dialogs/dialog_util.h"
 #include "input/joydevice.h"
 #include "input/paste.h"
 #include "rc/pictures.h"
@@ -79,26 +80,14 @@ TShortcutBox::~TShortcutBox() {
 
 Window TShortcutBox::LineParent() { return Scroller.win; }
 
-bool TShortcutBox::ToggleVisible() {
-  if (IsVisible()) {
-    Hide();
-  } else {
-    Show();
-  }
-  return IsVisible();
-}
-
-int TShortcutBox::WinProc(void *box, unsigned long, XEvent *ev) {
-  if (ev && ev->type == ClientMessage && ev->xclient.message_type == qvk::XA_WM_PROTOCOLS &&
-      Atom(ev->xclient.data.l[0]) == qvk::XA_WM_DELETE_WINDOW) {
-    static_cast<TShortcutBox *>(box)->Hide();
-  }
-  return 0;
-}
+bool TShortcutBox::ToggleVisible() { return ToggleDialog(*this); }
 
 void TShortcutBox::Show() {
   if (Handle || !XD) return;
-  if (StandardShow(600, 400, Translation("Shortcuts"), 19, StructureNotifyMask, WinProc)) return;
+  if (StandardShow(600, 400, Translation("Shortcuts"), 19, StructureNotifyMask,
+                   HideOnCloseWinProc<TShortcutBox>)) {
+    return;
+  }
   STCharIcons.LoadIconsFromMemory(XD, Get_st_charset_bmp(), 16, WhiteCol);
 
   DirLV.type_list.DeleteAll();

@@ -44,7 +44,6 @@ class TShortcutBox : public TVemrDialog {
   void Show();
   void Hide();
   bool ToggleVisible();
-  static int WinProc(void *box, unsigned long win, union _XEvent *ev);
 
   // Appends the shortcuts of one set file's section to list, their macro names to
   // macro_names. A missing file is an empty set; a file that cannot be read, is damaged or

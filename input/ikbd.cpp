@@ -22,6 +22,7 @@ int mousek = 0;
 THD6301 HD6301;
 
 static bool simulated() { return KVLOption.HD6301Emu; }
+static const size_t HD6301_ROM_SIZE = 4096;
 
 // The line times of the serial link are longer in a high-resolution frame that did not begin at 50 Hz.
 static bool slow_lines() { return shifter_freq_at_start_of_vbl != 50 && screen_res == 2; }
@@ -122,21 +123,27 @@ void agenda_ikbd_process(int byte) {
 
 THD6301::~THD6301() { hd6301_destroy(); }
 
+// The keyboard processor's ROM is taken only when the file holds exactly the 4 KB
+// at $F000-$FFFF; it is opened read-only, as nothing ever writes it.
 void THD6301::Init() {
   rom_loaded = 0;
   crashed = 0;
+  KVLConfig.Hd6301RomLoaded = 0;
   if (!hd6301_init()) return;
   EasyStr path = RunDir + "/HD6301V1ST.img";
-  FILE *f = fopen(path.c_str(), "rb");  // read only: the image is never written
+  FILE *f = fopen(path.c_str(), "rb");
   if (f) {
-    size_t got = fread(hd6301_mem + 0xF000, 1, 4096, f);
-    (void)got;
+    size_t got = fread(hd6301_mem + 0xF000, 1, HD6301_ROM_SIZE, f);
+    bool longer = fgetc(f) != EOF;
     fclose(f);
-    rom_loaded = 1;
-    KVLConfig.Hd6301RomLoaded = 1;
-    return;
+    if (got == HD6301_ROM_SIZE && !longer) {
+      rom_loaded = 1;
+      KVLConfig.Hd6301RomLoaded = 1;
+      return;
+    }
+    printf("%s is not a keyboard processor ROM image (%s than %d bytes): not used\n", path.c_str(),
+           longer ? "longer" : "shorter", int(HD6301_ROM_SIZE));
   }
-  KVLConfig.Hd6301RomLoaded = 0;
   hd6301_destroy();
 }
 

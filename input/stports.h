@@ -1,44 +1,90 @@
-// The emulated MIDI, parallel and serial ports and the serial registers of the
-// MFP. This first form has a MIDI port that records what the ST sends and can
-// loop it back into the MIDI ACIA; host devices come with the input code.
+// The ST's MIDI, parallel and serial ports (STPort 0, 1, 2), each connected to a
+// host device, a pair of input and output devices, an output file or a loopback;
+// the MIDI receive path into the MIDI ACIA and the printer's busy line. The serial
+// unit of the MFP is in rs232.h.
 #ifndef VEMRA_INPUT_STPORTS_H
 #define VEMRA_INPUT_STPORTS_H
 
 #include <cstdint>
-#include <deque>
+#include <cstdio>
 
-enum { PORTTYPE_NONE = 0, PORTTYPE_LOOP = 4 };
+#include "input/circular_buffer.h"
+#include "input/port_device.h"
+#include "support/easystr.h"
+
+enum {
+  PORTTYPE_NONE = 0, PORTTYPE_MIDI = 1, PORTTYPE_PARALLEL = 2, PORTTYPE_COM = 3, PORTTYPE_FILE = 4,
+  PORTTYPE_LOOP = 5, PORTTYPE_IN_OUT_PAIR = 6, PORTTYPE_UNKNOWN = 101
+};
+enum { MIDI_PORT = 0, PARALLEL_PORT = 1, SERIAL_PORT = 2 };
+const int PORT_LOOPBUF_SIZE = 8192;
+
+// The device slot of a port type, -1 for none.
+int GetPortIOType(int type);
 
 class TSTPort {
 public:
   int Type = PORTTYPE_NONE;
-  std::deque<uint8_t> Sent;      // bytes sent by the ST, oldest first
-  std::deque<uint8_t> Incoming;  // bytes waiting for the ST, oldest first
+  EasyStr PortDev[PORTIO_NUM_TYPES];  // per slot; slot 4 is the output side of a pair
+  EasyStr InputDev;                   // the input side of a pair
+  bool AllowIO[PORTIO_NUM_TYPES][2];  // per slot: output, input allowed
+  EasyStr File;
+  TPortIO *PCPort = nullptr;    // owned
+  TPortIO *PCPortIn = nullptr;  // owned: the input side of a pair
+  FILE *f = nullptr;
+  CircularBuffer *LoopBuf = nullptr;  // owned
 
-  bool OutputByte(uint8_t b);  // false when the byte could not be sent
-  void Receive(uint8_t b);  // a byte arrives from outside
-  void Reset();
-  // Host devices come later: no port is open, and the serial lines go nowhere.
-  bool IsOpen() const { return false; }
-  void SetDTR(bool) {}
-  void SetRTS(bool) {}
-  void NextByte() {}
-  uint8_t ReadByte() { return 0xFF; }
+  TSTPort();
+  ~TSTPort();
+  TSTPort(const TSTPort &) = delete;
+  TSTPort &operator=(const TSTPort &) = delete;
+
+  // Closes the port and opens it by its type: false with a message in error_text (when a
+  // path is known) and error_title when a device did not open.
+  bool Create(EasyStr &error_text, EasyStr &error_title, bool show_alert);
+  void Close();
+  bool OutputByte(uint8_t b);  // false when a byte had to be dropped
+  bool AreBytesToRead();
+  bool AreBytesToCome() { return AreBytesToRead(); }
+  void NextByte();
+  uint8_t ReadByte();
+  bool AreBytesToOutput();
+  void StartOutput();
+  void StopOutput();
+  void StartInput();
+  void StopInput();
+  void Reset();  // empties the loopback
+  bool IsOpen() const { return PCPort || PCPortIn || f || LoopBuf; }
+  bool IsPCPort() const { return PCPort != nullptr; }
+  int SetupCOM(int baud, bool xon_xoff, int rts_control, int dtr_control, bool parity_on, int parity_type,
+               int stop_bits, int data_bits);
+  int GetModemFlags();
+  void SetDTR(bool on);
+  void SetRTS(bool on);
+  void StartBreak();
+  void EndBreak();
+
+private:
+  int index() const;
+  TPortIO *input_side() const { return PCPortIn ? PCPortIn : PCPort; }
+  void set_paused(bool paused);
 };
-extern TSTPort STPort[3];  // 0 MIDI, 1 parallel, 2 serial
+extern TSTPort STPort[3];
 
 extern int MIDI_in_speed;  // percent
 
-uint8_t RS232_ReadReg(int reg);
-void RS232_WriteReg(int reg, uint8_t value);
-void RS232_CalculateBaud(bool ucr_divide, int control, bool force);
-void RS232_VBL(int);
+void PortsOpenAll();
 void PortsRunStart();
 void PortsRunEnd();
 
-void agenda_serial_sent_byte(int);
-void agenda_serial_break_boundary(int);
-void agenda_serial_loopback_byte(int);
+// The notify routines the host devices call on their own threads: they only post
+// the news, which the main thread takes at the next scan line (ports_take_notices).
+void MidiInBufNotEmpty();
+void ParallelInputNotify();
+void ParallelOutputNotify();
+void SerialInBufNotEmpty();
+void ports_take_notices();
+
 void agenda_midi_replace(int);
 void agenda_check_centronics_interrupt(int);
 // The printer's busy line (MFP input 0), unless a parallel-port joystick drives it.

@@ -1,6 +1,7 @@
 // The agenda routines that snapshots store by index. The order is part of the
 // snapshot format: append only.
 #include "input/ikbd.h"
+#include "input/rs232.h"
 #include "input/stports.h"
 #include "machine/acia.h"
 #include "machine/agenda.h"

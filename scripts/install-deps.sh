@@ -27,7 +27,9 @@ PACKAGES="
   xclip
   xauth
   binutils-m68k-linux-gnu
+  dasm
   python3
+  valgrind
 "
 
 missing=""

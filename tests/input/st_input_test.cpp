@@ -9,6 +9,8 @@
 #include "cpu/stmemory.h"
 #include "headless.h"
 #include "host_keyboards.h"
+#include "input/ikbd.h"
+#include "machine/option.h"
 #include "storage/blank_disk.h"
 
 namespace {
@@ -31,6 +33,7 @@ class StInputTest : public ::testing::Test {
 protected:
   ScratchFolder dir;
   uint32_t iorec = 0, linea = 0;
+  std::string keyboard_rom_dir;  // set: the keyboard processor is simulated with this ROM
 
   void SetUp() override {
     struct stat st;
@@ -46,6 +49,7 @@ protected:
     HeadlessOptions o;
     o.tos = tos_path();
     o.disk[0] = image;
+    o.keyboard_rom_dir = keyboard_rom_dir;
     std::string error;
     ASSERT_TRUE(headless_start(o, error)) << error;
     uint32_t mark = 0;
@@ -64,7 +68,7 @@ protected:
   }
 };
 
-TEST_F(StInputTest, HostKeyPressReachesTosKeyboardBuffer) {
+void key_reaches_tos_keyboard_buffer(uint32_t iorec) {
   ASSERT_GT(iorec, 0x800u);
   uint32_t buf = headless_lpeek(iorec);
   uint16_t size = dpeek(iorec + 4), tail = dpeek(iorec + 8);
@@ -76,6 +80,29 @@ TEST_F(StInputTest, HostKeyPressReachesTosKeyboardBuffer) {
   uint16_t new_tail = dpeek(iorec + 8);
   EXPECT_EQ(new_tail, uint16_t((tail + 4) % size));
   EXPECT_EQ(headless_lpeek(buf + new_tail) & 0x00FFFFFF, 0x001E0061u);  // scan code 0x1E, 'a'
+}
+
+TEST_F(StInputTest, HostKeyPressReachesTosKeyboardBuffer) { key_reaches_tos_keyboard_buffer(iorec); }
+
+// The keyboard processor simulated, running our key-scanning ROM: the key press only
+// marks the ST key held; the ROM finds it in the key matrix and sends its code over the
+// serial interface to the keyboard ACIA, and TOS reads it from there.
+class StInputSimulatedTest : public StInputTest {
+protected:
+  void SetUp() override {
+    Bytes rom = read_file(KEYSCAN_ROM);
+    ASSERT_EQ(rom.size(), 4096u) << KEYSCAN_ROM << " is made by dasm (scripts/install-deps.sh installs it)";
+    keyboard_rom_dir = dir / "rom";
+    mkdir(keyboard_rom_dir.c_str(), 0755);
+    write_file(keyboard_rom_dir + "/HD6301V1ST.img", rom);
+    StInputTest::SetUp();
+  }
+};
+
+TEST_F(StInputSimulatedTest, HostKeyPressReachesTosThroughTheKeyMatrix) {
+  ASSERT_EQ(KVLOption.HD6301Emu, 1);
+  key_reaches_tos_keyboard_buffer(iorec);
+  EXPECT_EQ(HD6301.crashed, 0);
 }
 
 TEST_F(StInputTest, HostMouseMotionMovesGemMouse) {

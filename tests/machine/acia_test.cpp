@@ -15,7 +15,8 @@ protected:
     ACIA_Reset(ACIA_IKBD, true);
     ACIA_Reset(ACIA_MIDI, true);
     ikbd_reset(true);
-    STPort[0] = TSTPort();
+    STPort[0].Close();
+    STPort[0].Type = PORTTYPE_NONE;
   }
   // Scan-line events: the agenda's clock runs on.
   void lines(int n) {
@@ -79,22 +80,26 @@ TEST_F(AciaTest, KeyboardProcessorAnswersItsResetCommand) {
 
 TEST_F(AciaTest, MidiTransmitsThroughItsPortAndReceivesTheLoopback) {
   STPort[0].Type = PORTTYPE_LOOP;
+  EasyStr error, title;
+  ASSERT_TRUE(STPort[0].Create(error, title, false));
   acia_io_write(0xFFFC04, 0x95);  // divide by 16, receive interrupt on, transmit interrupt off
   EXPECT_EQ(acia[ACIA_MIDI].clock_divide, 1);
   EXPECT_EQ(acia[ACIA_MIDI].rx_irq_enabled, 1);
   EXPECT_EQ(acia[ACIA_MIDI].tx_irq_enabled, 0);
   acia_io_write(0xFFFC06, 0x90);
   acia_io_write(0xFFFC06, 0x3C);  // still sending: lost
-  EXPECT_EQ(STPort[0].Sent, (std::deque<uint8_t>{0x90}));
   EXPECT_EQ(acia_io_read(0xFFFC04) & 2, 0);
   lines(ACIAClockToHBLS(1) + 1);
   EXPECT_EQ(acia_io_read(0xFFFC04), 0x83);
   EXPECT_EQ(acia_io_read(0xFFFC06), 0x90);
+  EXPECT_FALSE(STPort[0].AreBytesToCome());  // the lost byte never went out
   acia_io_write(0xFFFC06, 0x3C);
-  EXPECT_EQ(STPort[0].Sent, (std::deque<uint8_t>{0x90, 0x3C}));
+  lines(ACIAClockToHBLS(1) + 1);
+  EXPECT_EQ(acia_io_read(0xFFFC06), 0x3C);
   acia_io_write(0xFFFC04, 0x03);  // master reset
   EXPECT_EQ(acia[ACIA_MIDI].tx_flag, 0);
   EXPECT_EQ(agenda_get_queue_pos(agenda_acia_tx_delay_MIDI), -1);
+  STPort[0].Close();
 }
 
 TEST_F(AciaTest, SimulatedKeyboardProcessorTiming) {

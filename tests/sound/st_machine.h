@@ -67,8 +67,8 @@ protected:
   static void PokeL(uint32_t a, uint32_t v) { PokeW(a, uint16_t(v >> 16)), PokeW(a + 2, uint16_t(v)); }
   static uint32_t PeekL(uint32_t a) { return ram_lpeek(a); }
 
-  void Load(const char *program) {
-    std::string path = std::string(VEMRA_BINARY_DIR) + "/tests/sound/" + program + ".bin";
+  void Load(const char *program, const char *folder = "sound") {
+    std::string path = std::string(VEMRA_BINARY_DIR) + "/tests/" + folder + "/" + program + ".bin";
     FILE *f = fopen(path.c_str(), "rb");
     ASSERT_TRUE(f) << path;
     uint32_t a = 0x10000;
