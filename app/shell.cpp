@@ -11,6 +11,8 @@
 #include "app/cmdline.h"
 #include "app/dialog.h"
 #include "app/mainwin.h"
+#include "app/dialog.h"
+#include "app/shortcutbox.h"
 #include "machine/shell_services.h"
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
@@ -321,11 +323,13 @@ void CloseAllDialogs() {
   DiskMan.Hide();
   JoyConfig.Hide();
   InfoBox.Hide();
+  ShortcutBox.Hide();
   PatchesBox.Hide();
 }
 
 void PerformCleanShutdown() {
   ConfigStoreFile ini(INIFile);
+  // Which dialogs were open goes into the settings before they are closed.
   for (int i = 0; i < nVemrDialogs; i++) DialogList[i]->SaveVisible(&ini);
   CloseAllDialogs();
   SaveState(&ini);

@@ -1,6 +1,7 @@
 #include "settings/settings_chain.h"
 
 #include "app/mainwin.h"
+#include "app/shortcutbox.h"
 #include "app/wingeom.h"
 #include "cpu/stmemory.h"
 #include "dialogs/diskman.h"
@@ -107,6 +108,54 @@ void load_screenshot_folder(ConfigStoreFile* ini) {
   ScreenShotFol = folder;
 }
 
+// The main window's size per ST resolution ([Display]).
+void load_window_sizes(ConfigStoreFile* ini) {
+  for (int r = 0; r < 3; r++) WinSizeForRes[r] = ini->GetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
+}
+void save_window_sizes(ConfigStoreFile* ini) {
+  for (int r = 0; r < 3; r++) ini->SetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
+}
+
+// Full screen: the drawing mode, the mode choices and refresh rates, and whether the next run
+// goes full screen.
+EasyStr hz_key(const char* name, int j, bool eight_bit) {
+  return EasyStr(name) + j + (eight_bit ? "_256" : "");
+}
+void load_full_screen(ConfigStoreFile* ini) {
+  draw_fs_blit_mode = uint8_t(ini->GetInt("Options", "DrawFSMode", draw_fs_blit_mode));
+  FSDoVsync = ini->GetInt("Display", "FSDoVsync", FSDoVsync) != 0;
+  prefer_res_640_400 = ini->GetInt("Display", "Prefer640x400", prefer_res_640_400) != 0;
+  display_option_8_bit_fs = ini->GetInt("Display", "EightBitInFS", display_option_8_bit_fs) != 0;
+  for (int row = 0; row < 2; row++) {
+    for (int j = 0; j < 3; j++) {
+      prefer_pc_hz[row][j] = uint8_t(ini->GetInt("Options", hz_key("Hz_", j, row == 0), prefer_pc_hz[row][j]));
+      tested_pc_hz[row][j] =
+          uint8_t(ini->GetInt("Options", hz_key("TestedHz_", j, row == 0), tested_pc_hz[row][j]));
+    }
+  }
+  Disp.GoToFullscreenOnRun = ini->GetInt("Main", "GoToFullscreenOnRun", Disp.GoToFullscreenOnRun) != 0;
+  if (FullScreenBut) FullScreenBut->set_check(Disp.GoToFullscreenOnRun);
+}
+void save_full_screen(ConfigStoreFile* ini) {
+  ini->SetInt("Options", "DrawFSMode", draw_fs_blit_mode);
+  ini->SetInt("Display", "FSDoVsync", FSDoVsync);
+  ini->SetInt("Display", "Prefer640x400", prefer_res_640_400);
+  ini->SetInt("Display", "EightBitInFS", display_option_8_bit_fs);
+  for (int row = 0; row < 2; row++) {
+    for (int j = 0; j < 3; j++) {
+      ini->SetInt("Options", hz_key("Hz_", j, row == 0), prefer_pc_hz[row][j]);
+      ini->SetInt("Options", hz_key("TestedHz_", j, row == 0), tested_pc_hz[row][j]);
+    }
+  }
+  ini->SetInt("Main", "GoToFullscreenOnRun", Disp.GoToFullscreenOnRun);
+}
+
+// The shortcuts dialog's keys and the active shortcut sets ([Shortcuts]).
+void load_shortcuts(bool first_load, ConfigStoreFile* ini, bool* group_skipped) {
+  ShortcutBox.LoadData(first_load, ini, group_skipped);
+}
+void save_shortcuts(bool final_save, ConfigStoreFile* ini) { ShortcutBox.SaveData(final_save, ini); }
+
 // The open settings file, or the file at the path opened into own.
 ConfigStoreFile* settings_file(ConfigStoreFile* file, const char* path, ConfigStoreFile& own) {
   if (file) return file;
@@ -158,11 +207,13 @@ void LoadAllDialogData(bool first_load, const char* ini_path, bool* group_skippe
       mfp_gpip_no_interrupt &= uint8_t(~colour);
     }
   }
-  for (int r = 0; r < 3; r++) WinSizeForRes[r] = ini->GetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
+  load_window_sizes(ini);
+  load_full_screen(ini);
   load_screenshot_folder(ini);
   KVLOption.StealthMode = ini->GetInt("Options", "StealthMode", KVLOption.StealthMode) != 0;
   load_extended_monitor(ini);
   InfoBox.LoadData(first_load, ini, group_skipped);
+  load_shortcuts(first_load, ini, group_skipped);
   PatchesBox.LoadData(first_load, ini, group_skipped);
   InitKeyTable();
   SwitchSTType(KVLOption.STType);
@@ -187,7 +238,8 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   save_osd(ini);
   ini->SetInt("Options", "SlowMotionSpeed", slow_motion_speed);
   ini->SetInt("Machine", "Colour_Monitor", mfp_colour_monitor() ? 1 : 0);
-  for (int r = 0; r < 3; r++) ini->SetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
+  save_window_sizes(ini);
+  save_full_screen(ini);
   ini->SetStr("Options", "ScreenShotFol", ScreenShotFol);
   ini->SetInt("Options", "StealthMode", KVLOption.StealthMode);
   ini->SetInt("Machine", "ExMon", extended_monitor != 0);
@@ -195,5 +247,6 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ini->SetInt("Machine", "ExMonHeight", em_height);
   ini->SetInt("Machine", "ExMonPlanes", em_planes);
   InfoBox.SaveData(final_save, ini);
+  save_shortcuts(final_save, ini);
   PatchesBox.SaveData(final_save, ini);
 }
