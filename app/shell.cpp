@@ -15,6 +15,7 @@
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
 #include "dialogs/diskman.h"
+#include "dialogs/harddiskman.h"
 #include "app/intro.h"
 #include "input/dirid.h"
 #include "input/host/joydevice.h"
@@ -332,10 +333,15 @@ void QuitVemra() {
   if (XD) XAutoRepeatOn(XD);
 }
 
-void CloseAllDialogs() { DiskMan.Hide(); }
+void CloseAllDialogs() {
+  HardDiskMan.Hide();
+  DiskMan.Hide();
+}
 
 void PerformCleanShutdown() {
   ConfigStoreFile ini(INIFile);
+  HardDiskMan.Hide();  // closed without applying its edits
+  for (int i = 0; i < nVemrDialogs; i++) DialogList[i]->SaveVisible(&ini);
   CloseAllDialogs();
   SaveState(&ini);
   ini.Close();

@@ -26,6 +26,7 @@ PACKAGES="
   xauth
   binutils-m68k-linux-gnu
   python3
+  mtools
 "
 
 missing=""

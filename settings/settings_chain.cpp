@@ -74,10 +74,10 @@ ConfigStoreFile* settings_file(ConfigStoreFile* file, const char* path, ConfigSt
 }
 }  // namespace
 
-void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStoreFile* file) {
+void LoadAllDialogData(bool first_load, const char* ini_path, bool* group_skipped, ConfigStoreFile* file) {
   ConfigStoreFile own;
   ConfigStoreFile* ini = settings_file(file, ini_path, own);
-  DiskMan.LoadData(first_load, ini);
+  DiskMan.LoadData(first_load, ini, group_skipped);
   StartEmuOnClick = ini->GetInt("Main", "StartOnClick", StartEmuOnClick) != 0;
   PauseWhenInactive = ini->GetInt("Main", "PauseWhenInactive", PauseWhenInactive) != 0;
   HighPriority = ini->GetInt("Main", "HighPriority", HighPriority) != 0;
