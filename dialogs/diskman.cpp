@@ -282,12 +282,15 @@ int TDiskManager::LoadData(bool first_load, ConfigStoreFile *f, bool *group_skip
     FSWidth = f->GetInt(s, "FSWidth", FSWidth);
     FSHeight = f->GetInt(s, "FSHeight", FSHeight);
     FSMaximized = f->GetInt(s, "FSMaximized", 0) != 0;
+    // "//" marks a folder not set (tested before the trailing "/" goes, so "//" counts too).
     HomeFolder = f->GetStr(s, "HomeFolder", HomeFolder);
+    bool home_unset = HomeFolder.Lefts(2) == "//";
     strip_one_slash(HomeFolder);
     CurrentFolder = f->GetStr(s, "CurrentFolder", CurrentFolder);
+    bool current_unset = CurrentFolder.Lefts(2) == "//";
     strip_one_slash(CurrentFolder);
-    if (HomeFolder.Lefts(2) == "//" || (HomeFolder.NotEmpty() && !is_folder(HomeFolder))) HomeFolder = RunDir;
-    if (CurrentFolder.Lefts(2) == "//") {
+    if (home_unset || (HomeFolder.NotEmpty() && !is_folder(HomeFolder))) HomeFolder = RunDir;
+    if (current_unset) {
       CurrentFolder = RunDir;
     } else if (CurrentFolder.NotEmpty() && !is_folder(CurrentFolder)) {
       CurrentFolder = HomeFolder;

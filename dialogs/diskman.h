@@ -110,12 +110,18 @@ public:
   static int dir_lv_notify_handler(qvk_dir_lv *view, int mess, long data);
   void file_operation(const dlv_ccn_struct *notice);
   void NewDisk(int kind);  // 1001 standard, 1002 custom geometry, 1003 STW
+  // Where a new disk named name goes in the folder shown: a free name, "/" made "-";
+  // "" for a name that is no file name.
+  EasyStr BlankDiskPath(EasyStr name, bool stw);
   // The custom-disk dialog: the name typed (empty when cancelled) and, on OK, the geometry.
   EasyStr GetCustomDiskImage(int *sectors, int *sectors_per_track, int *sides);
 
   // Archives (diskman_archive.cpp).
   void ExtractDisks(EasyStr archive);
   void ExtractArchiveToSTHardDrive(EasyStr archive);
+  // Every member of the archive into a new folder of drive_folder named after it; the new
+  // folder, or "" when nothing was extracted (a refused member, a broken archive).
+  EasyStr UnpackArchive(EasyStr archive, EasyStr drive_folder);
 
   // The contents database (diskman_contents.cpp).
   static void InitGetContents();

@@ -145,16 +145,12 @@ void TDiskManager::ExtractDisks(EasyStr archive) {
   if (last.NotEmpty()) RefreshDiskView(last);
 }
 
-void TDiskManager::ExtractArchiveToSTHardDrive(EasyStr archive) {
-  EasyStr question = archive + ": " + Translation("Vemra doesn't recognise any disk images.") + "\n\n" +
-                     Translation("Would you like to extract the contents of this archive to an ST hard drive?");
-  if (ask(question, "Extract Contents?") != IDYES) return;
-
+EasyStr TDiskManager::UnpackArchive(EasyStr archive, EasyStr drive_folder) {
   EasyStringList list(eslNoSort);
   zippy.list_contents(archive, &list, false);
   if (list.count == 0) {
     tell(archive + " " + Translation("does not contain any files, it may be corrupt!"), "Archive Error");
-    return;
+    return EasyStr();
   }
   // Every member is checked before anything is written.
   std::vector<EasyStr> names;
@@ -164,7 +160,7 @@ void TDiskManager::ExtractArchiveToSTHardDrive(EasyStr archive) {
       tell(archive + "\n\n" + list[i].String + "\n\n" +
                Translation("This member is a link or would be written outside the folder, so nothing was extracted."),
            "Archive Error");
-      return;
+      return EasyStr();
     }
     names.push_back(n);
   }
@@ -179,34 +175,15 @@ void TDiskManager::ExtractArchiveToSTHardDrive(EasyStr archive) {
       for (EasyStr &n : names) n = EasyStr(n.c_str() + top.Length());
     }
   }
-
   EasyStr base = file_part(archive);
   if (const char *dot = strrchr(base, '.')) base = base.Lefts(int(dot - base.c_str()));
-  char letter = 0;
-  EasyStr drive_folder;
-  for (int d = 2; d < 26 && !letter; d++) {
-    if (mount_flag[d]) {
-      letter = char('A' + d);
-      drive_folder = mount_path[d];
-    }
-  }
-  if (!letter) {
-    drive_folder = WriteDir + "/" + "st_c";
-    CreateDirectory(drive_folder, nullptr);
-    if (!HardDiskMan.NewDrive(drive_folder)) {
-      tell(Translation("Could not create a new hard drive."), "Archive Error");
-      return;
-    }
-    HardDiskMan.update_mount();
-    letter = 'C';
-  }
   EasyStr name = base.Lefts(8).UpperCase();
   if (name.Empty()) name = "ARCHIVE";
   name = free_folder_name(drive_folder, name);
   EasyStr folder = drive_folder + "/" + name;
   if (name.Empty() || !CreateDirectory(folder, nullptr)) {
     tell(Translation("Could not create the folder") + " " + folder, "Archive Error");
-    return;
+    return EasyStr();
   }
   for (int i = 0; i < list.count; i++) {
     EasyStr rest = names[size_t(i)];
@@ -238,11 +215,38 @@ void TDiskManager::ExtractArchiveToSTHardDrive(EasyStr archive) {
       remove_tree(folder);
       tell(Translation("Could not extract files, this archive may be corrupt!") + "\n\n" + zippy.last_error,
            "Archive Error");
-      return;
+      return EasyStr();
     }
   }
+  return folder;
+}
+
+void TDiskManager::ExtractArchiveToSTHardDrive(EasyStr archive) {
+  EasyStr question = archive + ": " + Translation("Vemra doesn't recognise any disk images.") + "\n\n" +
+                     Translation("Would you like to extract the contents of this archive to an ST hard drive?");
+  if (ask(question, "Extract Contents?") != IDYES) return;
+  char letter = 0;
+  EasyStr drive_folder;
+  for (int d = 2; d < 26 && !letter; d++) {
+    if (mount_flag[d]) {
+      letter = char('A' + d);
+      drive_folder = mount_path[d];
+    }
+  }
+  if (!letter) {
+    drive_folder = WriteDir + "/" + "st_c";
+    CreateDirectory(drive_folder, nullptr);
+    if (!HardDiskMan.NewDrive(drive_folder)) {
+      tell(Translation("Could not create a new hard drive."), "Archive Error");
+      return;
+    }
+    HardDiskMan.update_mount();
+    letter = 'C';
+  }
+  EasyStr folder = UnpackArchive(archive, drive_folder);
+  if (folder.Empty()) return;
   DirSearch ds;
-  EasyStr short_name = ds.Find(folder) ? ds.ShortName : name;
+  EasyStr short_name = ds.Find(folder) ? ds.ShortName : EasyStr(file_part(folder));
   ds.Close();
   EasyStr report = Translation("Files successfully extracted to:") + "\n\n" + Translation("PC folder") + ": " + folder +
                    "\n" + Translation("ST folder") + ": " + EasyStr(letter) + ":\\" + short_name + "\n" +

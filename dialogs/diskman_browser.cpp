@@ -206,11 +206,8 @@ void TDiskManager::NewDisk(int kind) {
   } else {
     name = prompt.ask(XD, Translation(kind == 1003 ? "STW Disk" : "Blank Disk"), Translation("Enter Name"));
   }
-  if (name.Empty()) return;
-  // The name is a file name in the folder shown, nothing more.
-  RemoveIllegalFromName(name.c_str(), false, '-');
-  if (name == "." || name == "..") return;
-  EasyStr path = GetUniquePath(CurrentFolder, name + (kind == 1003 ? ".stw" : ".st"));
+  EasyStr path = BlankDiskPath(name, kind == 1003);
+  if (path.Empty()) return;
   bool ok = kind == 1003 ? floppy_create_blank_stw(path)
                          : CreateDiskImage(path, sectors, per_track, sides) == 1;
   if (ok) {
@@ -218,6 +215,13 @@ void TDiskManager::NewDisk(int kind) {
   } else {
     Alert(Translation("Could not create the disk image ") + path, Translation("Error"), MB_ICONEXCLAMATION);
   }
+}
+
+EasyStr TDiskManager::BlankDiskPath(EasyStr name, bool stw) {
+  // The name is a file name in the folder shown, nothing more.
+  RemoveIllegalFromName(name.c_str(), false, '-');
+  if (name.Empty() || name == "." || name == "..") return EasyStr();
+  return GetUniquePath(CurrentFolder, name + (stw ? ".stw" : ".st"));
 }
 
 EasyStr TDiskManager::GetCustomDiskImage(int *sectors, int *sectors_per_track, int *sides) {
