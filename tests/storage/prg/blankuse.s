@@ -3,7 +3,9 @@
 | first formats the disk in B (80 tracks, 2 sides, 9 sectors, filled with zeros) and writes
 | a boot sector for it made by Protobt, as a format program on the ST does. It leaves the
 | GEMDOS results at 0x200 behind the mark "BLNK": Fcreate and Fwrite of A, then of B, and
-| the formatting's result (0, or the first error, or 1 when it did not format).
+| the formatting's result (0, or the first error, or 1 when it did not format). When the file
+| WAIT is on the boot drive it first waits 12 seconds (600 VBLs), time for a user to insert
+| the disks after booting from the hard drive.
         .include "gemdos.i"
         .equ    MARK_MAGIC, 0x424C4E4B      | "BLNK"
         .equ    Flopfmt, 10
@@ -15,6 +17,16 @@ start:
         lea     stack_top,%sp
         lea     results,%a6
         moveq   #1,%d7                      | formatting: not done
+        move.w  #0,-(%sp)
+        pea     wait_file
+        gemdos  Fsfirst, 6
+        tst.l   %d0
+        bne     1f
+        pea     wait_vbls
+        move.w  #Supexec,-(%sp)
+        trap    #14
+        addq.l  #6,%sp
+1:
         move.w  #0,-(%sp)
         pea     formatb
         gemdos  Fsfirst, 6
@@ -106,6 +118,13 @@ format_b:
         move.l  %d0,%d7
 4:      rts
 
+wait_vbls:
+        move.l  0x466,%d0                   | _frclock
+        add.l   #600,%d0
+1:      cmp.l   0x466,%d0
+        bhi     1b
+        rts
+
 publish:
         lea     results,%a0
         lea     RESULTS+4,%a1
@@ -116,6 +135,7 @@ publish:
         rts
 
 formatb:     .asciz  "\\FORMATB"
+wait_file:   .asciz  "\\WAIT"
 file_a:      .asciz  "A:\\FROMST.TXT"
 file_b:      .asciz  "B:\\FROMST.TXT"
 text:        .ascii  "WRITTEN BY THE ST\r\n"
