@@ -81,13 +81,8 @@ format_b:
         move.w  #Flopfmt,-(%sp)
         trap    #14
         lea     26(%sp),%sp
-        tst.w   %d0
-        beq     3f
-        tst.l   %d7
-        bne     3f
-        ext.l   %d0
-        move.l  %d0,%d7
-3:      addq.w  #1,%d4
+        bsr     keep_error
+        addq.w  #1,%d4
         cmp.w   #2,%d4
         blt     2b
         addq.w  #1,%d5
@@ -110,13 +105,15 @@ format_b:
         move.w  #Flopwr,-(%sp)
         trap    #14
         lea     20(%sp),%sp
+| The first XBIOS error (D0 word) is kept in D7.
+keep_error:
         tst.w   %d0
-        beq     4f
+        beq     1f
         tst.l   %d7
-        bne     4f
+        bne     1f
         ext.l   %d0
         move.l  %d0,%d7
-4:      rts
+1:      rts
 
 wait_vbls:
         move.l  0x466,%d0                   | _frclock
