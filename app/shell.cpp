@@ -20,6 +20,7 @@
 #include "dialogs/infobox.h"
 #include "dialogs/joyconfig.h"
 #include "dialogs/patches.h"
+#include "dialogs/harddiskman.h"
 #include "app/intro.h"
 #include "input/dirid.h"
 #include "input/host/joydevice.h"
@@ -320,6 +321,7 @@ void QuitVemra() {
 }
 
 void CloseAllDialogs() {
+  HardDiskMan.Hide();
   DiskMan.Hide();
   JoyConfig.Hide();
   InfoBox.Hide();
@@ -329,7 +331,9 @@ void CloseAllDialogs() {
 
 void PerformCleanShutdown() {
   ConfigStoreFile ini(INIFile);
-  // Which dialogs were open goes into the settings before they are closed.
+  // The hard-drive manager closes without applying its edits; which dialogs were open goes
+  // into the settings before they are closed.
+  HardDiskMan.Hide();
   for (int i = 0; i < nVemrDialogs; i++) DialogList[i]->SaveVisible(&ini);
   CloseAllDialogs();
   SaveState(&ini);

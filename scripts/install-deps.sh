@@ -29,6 +29,7 @@ PACKAGES="
   binutils-m68k-linux-gnu
   dasm
   python3
+  mtools
   valgrind
 "
 

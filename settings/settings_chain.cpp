@@ -185,7 +185,7 @@ void load_extended_monitor(ConfigStoreFile* ini) {
 void LoadAllDialogData(bool first_load, const char* ini_path, bool* group_skipped, ConfigStoreFile* file) {
   ConfigStoreFile own;
   ConfigStoreFile* ini = settings_file(file, ini_path, own);
-  DiskMan.LoadData(first_load, ini);
+  DiskMan.LoadData(first_load, ini, group_skipped);
   JoyConfig.LoadData(first_load, ini, group_skipped);
   StartEmuOnClick = ini->GetInt("Main", "StartOnClick", StartEmuOnClick) != 0;
   PauseWhenInactive = ini->GetInt("Main", "PauseWhenInactive", PauseWhenInactive) != 0;
