@@ -9,17 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "../support/tempdir.h"
 #include "../toolkit/xtest_display.h"
 #include "app/mainwin.h"
 #include "app/shortcuts.h"
 #include "app/shell.h"
 #include "app/wingeom.h"
 #include "app/xgui.h"
+#include "dialogs/harddiskman.h"
 #include "input/ikbd.h"
 #include "input/joystick.h"
 #include "input/keytable.h"
 #include "machine/option.h"
 #include "sound/sound.h"
+#include "storage/gemdos.h"
 #include "video/display.h"
 #include "video/osd.h"
 #include "machine/run.h"
@@ -423,6 +426,7 @@ TEST_F(MainWindowTest, ShortcutActionsTakeEffect) {
   const int a = XKeysymToKeycode(XD, XK_a);
   const uint32_t shifted_q = 0x10 | 0x100;
   unsigned normal = CpuNormalHz, speed = n_cpu_cycles_per_second;
+  TempDir hd;  // drive C:'s folder
   const CutActionCase cases[] = {
       {CUT_FAST_FORWARD, RUNSTATE_RUNNING, {}, [] { return fast_forward == 1; },
        [] { return fast_forward == 0; }},
@@ -457,6 +461,15 @@ TEST_F(MainWindowTest, ShortcutActionsTakeEffect) {
       {42, RUNSTATE_RUNNING, [] { PasteText = "abc"; }, [] { return PasteText.Empty(); }, nullptr},
       {49, RUNSTATE_RUNNING, [] { Joy[0].ToggleKey = 0; }, [] { return Joy[0].ToggleKey == 1; },
        nullptr},
+      // Hard drives off: the mount table follows at once.
+      {231, RUNSTATE_RUNNING,
+       [&hd] {
+         HardDiskMan.nDrives = 0;
+         HardDiskMan.NewDrive(hd.path.c_str());
+         HardDiskMan.DisableHardDrives = false;
+         HardDiskMan.update_mount();
+       },
+       [] { return HardDiskMan.DisableHardDrives && !mount_flag[2]; }, nullptr},
       {CUT_PRESS_ST_KEY, RUNSTATE_RUNNING, [] { keyboard_buffer_length = 0; },
        [] { return buffer_holds({0x1E}); }, [] { return buffer_holds({0x1E, 0x9E}); }},
       {CUT_TYPE_ST_CHAR, RUNSTATE_RUNNING, [] { keyboard_buffer_length = 0; },
@@ -497,6 +510,9 @@ TEST_F(MainWindowTest, ShortcutActionsTakeEffect) {
   UpdateDisableIfDownLists();
   ShortcutsCheck();
   clear_run_state();
+  HardDiskMan.nDrives = 0;
+  HardDiskMan.DisableHardDrives = false;
+  HardDiskMan.update_mount();
   CpuNormalHz = normal;
   n_cpu_cycles_per_second = speed;
   keyboard_buffer_length = 0;
