@@ -20,6 +20,7 @@
 #include "input/ikbd.h"
 #include "input/joystick.h"
 #include "input/keytable.h"
+#include "machine/emudetect.h"
 #include "machine/option.h"
 #include "sound/sound.h"
 #include "storage/gemdos.h"
@@ -259,6 +260,19 @@ TEST_F(MainWindowTest, WindowFollowsTheResolution) {
   EXPECT_EQ(wa.width, 384 + 4);
   EXPECT_EQ(wa.height, 270 + 24);
   border = old_border;
+  // An extended monitor gives its own size, within the screen less the frame and tool bar.
+  extended_monitor = 1;
+  const int sw = GetScreenWidth(), sh = GetScreenHeight();
+  const struct {
+    int w, h, want_w, want_h;
+  } monitors[] = {{800, 600, 804, 624}, {4000, 3000, sw, sh - 59 + 24}};
+  for (const auto& m : monitors) {
+    em_width = m.w;
+    em_height = m.h;
+    EXPECT_EQ(size_for(2), std::make_pair(m.want_w, m.want_h)) << m.w << "x" << m.h;
+  }
+  extended_monitor = 0;
+  em_width = em_height = 0;
 }
 
 TEST_F(MainWindowTest, ModifierReachesTheStBeforeTheKeyTypedWithIt) {
