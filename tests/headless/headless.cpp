@@ -15,6 +15,7 @@
 #include "machine/reset.h"
 #include "machine/run.h"
 #include "machine/shell_services.h"
+#include "machine/snapshot_front.h"
 #include "machine/tos.h"
 #include "input/ikbd.h"
 #include "input/input_frame.h"
@@ -123,6 +124,10 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       std::string folder = d.substr(2);
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
       o.drives.push_back({letter - 'A', folder});
+    } else if (arg == "--load-snapshot" && value) {
+      o.load_snapshot = value;
+    } else if (arg == "--save-snapshot" && value) {
+      o.save_snapshot = value;
     } else if (arg == "--keyboard-rom-dir" && value) {
       o.keyboard_rom_dir = value;
     } else if (arg == "--boot" && value) {
@@ -202,6 +207,17 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   return true;
 }
 
+bool headless_load_snapshot(const HeadlessOptions &o, std::string &error) {
+  if (o.load_snapshot.empty()) return true;
+  if (!LoadSnapShot(o.load_snapshot.c_str(), false, true, true)) return error = "cannot load the snapshot " + o.load_snapshot, false;
+  return true;
+}
+
+bool headless_save_snapshot(const std::string &path, std::string &error) {
+  if (!SaveSnapShot(path.c_str(), -1, false)) return error = "could not save the snapshot " + path, false;
+  return true;
+}
+
 bool headless_eject_disks(std::string &error) {
   bool ok = true;
   for (int d = 0; d < 2; d++) {
@@ -221,6 +237,7 @@ bool headless_save_screenshot(const std::string &path, std::string &error) {
 }
 
 uint32_t headless_run_frames(int frames) {
+  if (frames <= 0) return 0;
   frames_wanted = frames;
   frames_done = 0;
   last_vbl = cpu_time_of_last_vbl;

@@ -22,6 +22,8 @@ struct HeadlessOptions {
   std::vector<std::pair<int, std::string>> drives;   // GEMDOS drive number (2 C: ...), host folder
   int boot_drive = 2;                                // 1 off, 2 C: ... 25 Z:
   std::string keyboard_rom_dir;  // folder with HD6301V1ST.img: the keyboard processor is simulated
+  std::string load_snapshot;     // loaded in place of the cold start; the frames count from there
+  std::string save_snapshot;     // saved when the run ends
 };
 
 // Parses the command line; false with a message in error when it is not understood.
@@ -29,6 +31,11 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
 
 // Sets the machine up and powers it on; false with a message when it cannot.
 bool headless_start(const HeadlessOptions &o, std::string &error);
+// Loads o.load_snapshot when one is named (the machine's own set-up stays as the fallback);
+// false with a message when it did not load.
+bool headless_load_snapshot(const HeadlessOptions &o, std::string &error);
+// Saves the machine as a snapshot; false with a message when it could not be saved.
+bool headless_save_snapshot(const std::string &path, std::string &error);
 // Ejects the disks, writing changed images back; false with a message when a write-back
 // failed (the old image is then kept).
 bool headless_eject_disks(std::string &error);

@@ -129,3 +129,8 @@ void GUIEmudetectCreateDisk(const char *name, int sides, int tracks, int sectors
   floppy_create_blank_image(path, sides * tracks * sectors, sectors, sides);
   GUIDiskInsert(0, name, path, "", false);
 }
+
+// No file chooser: a file a snapshot names that is not where it was stays missing.
+EasyStr GUILocateFile(int, const char *, const char *, const char *) { return EasyStr(); }
+EasyStr GUIDiskHomeFolder() { return WriteDir; }
+void GUIDiskSetNumFloppies(int n) { num_connected_floppies = uint8_t(n); }

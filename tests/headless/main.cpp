@@ -8,11 +8,12 @@
 int main(int argc, char **argv) {
   HeadlessOptions o;
   std::string error;
-  if (!headless_parse(argc, argv, o, error) || !headless_start(o, error)) {
+  if (!headless_parse(argc, argv, o, error) || !headless_start(o, error) || !headless_load_snapshot(o, error)) {
     fprintf(stderr, "st-headless: %s\n", error.c_str());
     fprintf(stderr, "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
                     "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--osd] [--screenshot FILE.bmp] "
-                    "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off] [--keyboard-rom-dir FOLDER]\n");
+                    "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off] [--keyboard-rom-dir FOLDER] "
+                    "[--load-snapshot FILE] [--save-snapshot FILE]\n");
     return 2;
   }
   uint32_t host_ms = headless_run_frames(o.frames);
@@ -21,6 +22,10 @@ int main(int argc, char **argv) {
   printf("GEMDOS vector %06X, BIOS vector %06X, XBIOS vector %06X\n", os_gemdos_vector, os_bios_vector, os_xbios_vector);
   int result = 0;
   if (!o.screenshot.empty() && !headless_save_screenshot(o.screenshot, error)) {
+    fprintf(stderr, "st-headless: %s\n", error.c_str());
+    result = 1;
+  }
+  if (!o.save_snapshot.empty() && !headless_save_snapshot(o.save_snapshot, error)) {
     fprintf(stderr, "st-headless: %s\n", error.c_str());
     result = 1;
   }
