@@ -97,7 +97,7 @@ public:
 
   template <class T> T &at(T &var) {
     static_assert(std::is_trivially_copyable<T>::value, "only plain data is copied for checking");
-    if (dir != LS_CHECK) return var;
+    if (dir != LS_CHECK || in_copy(&var)) return var;
     auto it = shadow.find(&var);
     if (it == shadow.end()) {
       std::vector<uint64_t> copy((sizeof(T) + 7) / 8);
@@ -196,6 +196,15 @@ public:
 
 private:
   std::map<const void *, std::vector<uint64_t>> shadow;
+
+  // A member of a copy already is the copy's.
+  bool in_copy(const void *p) const {
+    for (const auto &c : shadow) {
+      const uint8_t *begin = reinterpret_cast<const uint8_t *>(c.second.data());
+      if (p >= begin && p < begin + 8 * c.second.size()) return true;
+    }
+    return false;
+  }
 };
 
 // ---------------------------------------------------------------- record images
@@ -522,12 +531,12 @@ int LoadSaveAllStuff(FILE *f, int direction, int version, bool change_media, int
   if (io.saving()) timers = mfp_timer_image();
   bool old_extended_monitor = extended_monitor != 0;
 
-  // The version itself is always plain.
-  int file_version = version < 0 ? SNAPSHOT_VERSION : version;
+  // The version itself is always plain. A writer asked for an older version writes the
+  // fields that version has.
+  int file_version = version < 0 || version > SNAPSHOT_VERSION ? SNAPSHOT_VERSION : version;
   io.version = -1;
   io.bytes(&file_version, 4, LS_PLAIN);
   if (!io.ok()) return io.result;
-  if (io.saving()) file_version = SNAPSHOT_VERSION;
   io.version = file_version < 0 ? 0 : file_version;
   if (version_out) *version_out = file_version;
   const int v = io.version;
@@ -680,9 +689,12 @@ int LoadSaveAllStuff(FILE *f, int direction, int version, bool change_media, int
   }
   io.at(dma_sound_freq) = dma_sound_mode_to_freq[io.at(dma_sound_mode) & 3];
   io.at(dma_sound_output_countdown) = 0;
-  long ram_offset_pos = ftell(f);
+  long ram_offset_pos = 0;  // where its value lies, after any prefix
   uint32_t ram_offset = 0;
-  if (v >= 11) io.bytes(&ram_offset, 4, LS_PLAIN);
+  if (v >= 11) {
+    io.bytes(&ram_offset, 4, LS_PLAIN);
+    ram_offset_pos = ftell(f) - 4;
+  }
   if (v >= 12) {
     io.rw(os_gemdos_vector);
     io.rw(os_bios_vector);
@@ -736,7 +748,8 @@ int LoadSaveAllStuff(FILE *f, int direction, int version, bool change_media, int
   if (v >= 26) {
     int(&period)[4] = io.rw(mfp_timer_period, LS_KIND_A);
     if (io.reading()) {
-      for (int t = 0; t < 4; t++) io.require(period[t] >= 0 && period[t] <= 1 << 20);
+      // At most the stopped timer's: the largest prescale code times 256.
+      for (int t = 0; t < 4; t++) io.require(period[t] >= 0 && period[t] <= 1 << 27);
     }
   } else if (io.reading()) {
     for (int t = 0; t < 4; t++) {
@@ -896,9 +909,11 @@ int LoadSaveAllStuff(FILE *f, int direction, int version, bool change_media, int
 
   if (io.saving()) {
     long end = ftell(f);
-    fseek(f, ram_offset_pos, SEEK_SET);
-    io.put32(uint32_t(end));
-    fseek(f, end, SEEK_SET);
+    if (v >= 11) {
+      fseek(f, ram_offset_pos, SEEK_SET);
+      io.put32(uint32_t(end));
+      fseek(f, end, SEEK_SET);
+    }
     return SNAPSHOT_OK;
   }
 
