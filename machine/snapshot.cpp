@@ -456,8 +456,9 @@ void rw_agenda(TSnapIO &io) {
     }
     io.bytes(e, sizeof e, LS_KIND_B);
     if (!io.reading() || !io.ok()) continue;
-    // Entries run from the latest to the soonest.
-    if (!io.require(e[1] >= -AGENDA_DUE_RANGE && e[1] <= last_due)) return;
+    // Entries run from the latest to the soonest, none overdue: the agenda only looks at the
+    // soonest, on the line it falls due.
+    if (!io.require(e[1] >= 0 && e[1] <= last_due)) return;
     last_due = e[1];
     table[i].perform = e[0] >= 0 && e[0] < table_length ? agenda_list[e[0]] : nullptr;
     table[i].time = e[1];

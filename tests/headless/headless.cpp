@@ -145,7 +145,11 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
   return true;
 }
 
+void headless_after_reset();
+void (*headless_on_reset)() = nullptr;
+
 bool headless_start(const HeadlessOptions &o, std::string &error) {
+  headless_on_reset = headless_after_reset;
   int code0, code1;
   switch (o.mem_kb) {
     case 512: code0 = MEMCONF_512, code1 = MEMCONF_0; break;
@@ -248,6 +252,13 @@ uint32_t headless_run_frames(int frames) {
   run();
   cycles_run += uint32_t(cpu_time_now() - start);
   return timeGetTime() - t0;
+}
+
+// A reset may have emptied the agenda: the frames being counted go on being counted.
+void headless_after_reset() {
+  last_vbl = cpu_time_of_last_vbl;
+  if (runstate == RUNSTATE_RUNNING && frames_done < frames_wanted && agenda_get_queue_pos(agenda_headless_frames) < 0)
+    agenda_add(agenda_headless_frames, 0, 0);
 }
 
 uint64_t headless_emulated_cycles() { return cycles_run; }

@@ -44,6 +44,8 @@ bool headless_eject_disks(std::string &error);
 bool headless_save_screenshot(const std::string &path, std::string &error);
 // Runs the frames unthrottled; returns the host milliseconds taken.
 uint32_t headless_run_frames(int frames);
+// Called by the stand-in shell after every reset of the ST (set by headless_start).
+extern void (*headless_on_reset)();
 uint64_t headless_emulated_cycles();
 
 // Host input without an X server: a key event by X key code, through the key table built

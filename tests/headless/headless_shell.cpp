@@ -4,6 +4,7 @@
 // own.
 #include <cstdio>
 
+#include "headless.h"
 #include "input/input_frame.h"
 #include "machine/shell_services.h"
 #include "sound/sound.h"
@@ -72,7 +73,13 @@ void fast_forward_change(bool on, bool) {
 }
 
 void CheckResetDisplay(bool) {}
-void CheckResetIcon() {}
+// The driver's hook, where the driver is linked in (a weak reference: null elsewhere).
+extern void (*headless_on_reset)() __attribute__((weak));
+
+// A reset: the driver hears of it (a cold reset empties the agenda it counts frames with).
+void CheckResetIcon() {
+  if (&headless_on_reset && headless_on_reset) headless_on_reset();
+}
 void VemrWinResize(int, int) {}
 void change_window_size_for_border_change(int, int) {}
 int change_fullscreen_display_mode(bool) { return 0; }

@@ -24,6 +24,7 @@
 #include "machine/oshooks.h"
 #include "machine/snapshot.h"
 #include "machine/snapshot_front.h"
+#include "machine/tos.h"
 #include "sound/dma_sound.h"
 #include "sound/iir_filter.h"
 #include "sound/psg.h"
@@ -107,6 +108,27 @@ TEST_F(SnapshotTest, WrittenFileFollowsTheVersion49Layout) {
   EXPECT_EQ(file.bytes[file.body_end] | file.bytes[file.body_end + 1] << 8, 0);
   // No host address: the sound chip's table slot is written as 0.
   EXPECT_EQ(file.u32(file.at("ym2149").offset + 4), 0u);
+}
+
+// A snapshot this build wrote (EmuTOS after 100 frames on 512 KB, its TOS named "tos.img"):
+// later builds must load it to the same machine and save it again byte for byte.
+TEST_F(SnapshotTest, FileOfThisVersionLoadsAndSavesAgainByteForByte) {
+  std::vector<uint8_t> kept = read_file(VEMRA_SOURCE_DIR "/tests/machine/data/emutos_v49.sts");
+  StsFile file(kept);
+  EXPECT_TRUE(file.differences.empty()) << file.differences[0];
+  // Keep the TOS image of this machine: the file names one that is not here.
+  file.set("media_flags", SNAPSHOT_KEEP_TOS | SNAPSHOT_KEEP_DISKS | SNAPSHOT_KEEP_CART);
+  ASSERT_TRUE(load(file.bytes));
+  EXPECT_EQ(headless_cpu_state(),
+            "PC=E0A030 SR=2300 USP/SSP(other)=00000000\n"
+            "D0=0000013A D1=00000134 D2=0000008A D3=00000000 D4=00001004 D5=0008008A D6=00000005 D7=00000001\n"
+            "A0=00000DB5 A1=00000DBB A2=00000DDE A3=00000DB6 A4=00E0A014 A5=00000DB5 A6=00E139BC A7=00000D82\n");
+  EXPECT_EQ(mem_len, 0x80000u);
+  EXPECT_EQ(headless_lpeek(0x42E), 0x80000u) << "phystop, from the RAM";
+  std::string rom = ROMFile.c_str();
+  ROMFile = "tos.img";
+  EXPECT_EQ(save(), kept);
+  ROMFile = rom.c_str();
 }
 
 TEST_F(SnapshotTest, SavingTwiceWithoutRunningGivesTheSameFile) {
