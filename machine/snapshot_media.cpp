@@ -3,6 +3,7 @@
 // find it. A path from a snapshot file is only tried when it names a regular file: the file
 // came from elsewhere, and a device or a pipe is no image.
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include "machine/tos.h"
 #include "storage/fdc.h"
 #include "storage/floppy_image.h"
+#include "storage/zip.h"
 #include "support/paths.h"
 #include "support/strfuncs.h"
 #include "support/translate.h"
@@ -40,8 +42,11 @@ bool try_tos(const char *path) {
   return true;
 }
 
+// The ST may write to a disk: a path from a snapshot goes into a drive only when it names a
+// disk image (or an archive of them), so that no other file is ever opened for writing.
 bool try_disk(int drive, const char *name, const char *path, const char *member) {
-  return is_regular_file(path) && GUIDiskInsert(drive, name, path, member, true);
+  return is_regular_file(path) && ExtensionIsDisk(file_name_extension(path)) &&
+         GUIDiskInsert(drive, name, path, member, true);
 }
 
 bool try_cart(const char *path) {
@@ -50,13 +55,33 @@ bool try_cart(const char *path) {
   return true;
 }
 
-// 0: the disk is in, 1: the user gave up, 2: go on without it.
+enum { LOCATED = 0, GAVE_UP = 1, WITHOUT = 2 };
+
+// The user looks for the file in a chooser until one is accepted or the user stops:
+// LOCATED, GAVE_UP, or WITHOUT it.
+int locate(int kind, EasyStr folder, const char *name, const std::function<bool(const char *)> &accept,
+           const char *invalid_text, const char *invalid_title) {
+  for (;;) {
+    EasyStr choice = GUILocateFile(kind, folder, locate_title(name), name);
+    if (choice.Empty()) {
+      int answer = ask(Translation("Do you want to continue trying to load this snapshot?"), "Carry On Regardless?",
+                       MB_YESNO | MB_ICONQUESTION);
+      return answer == IDNO ? GAVE_UP : WITHOUT;
+    }
+    if (accept(choice)) return LOCATED;
+    int answer = ask(Translation(invalid_text), invalid_title, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    if (answer == IDCANCEL) return GAVE_UP;
+    if (answer == IDNO) return WITHOUT;
+    folder = folder_of(choice);
+  }
+}
+
 int change_disk(int drive, const TSnapShotMedia &m) {
   const char *path = m.disk_path[drive], *member = m.disk_member[drive], *name = m.disk_name[drive];
   EasyStr file = GetFileNameFromPath(path);
-  if (try_disk(drive, name, path, member)) return 0;
+  if (try_disk(drive, name, path, member)) return LOCATED;
   for (EasyStr folder : {GUIDiskHomeFolder(), RunDir}) {
-    if (folder.NotEmpty() && try_disk(drive, name, folder + "/" + file, member)) return 0;
+    if (folder.NotEmpty() && try_disk(drive, name, folder + "/" + file, member)) return LOCATED;
   }
   EasyStr text = Translation("When this snapshot was taken there was a disk called") + " " + file + " " +
                  Translation("in ST drive") + " " + char('A' + drive) + ". " +
@@ -64,24 +89,14 @@ int change_disk(int drive, const TSnapShotMedia &m) {
                              "loading the snapshot could cause errors.") +
                  "\n\n" + Translation("Do you want to find this disk or its equivalent?");
   int answer = ask(text, "Cannot Find Disk", MB_YESNOCANCEL | MB_ICONQUESTION);
-  if (answer == IDCANCEL) return 1;
-  if (answer == IDNO) return 2;
-  EasyStr folder = GUIDiskHomeFolder();
-  for (;;) {
-    EasyStr choice = GUILocateFile(SNAPSHOT_LOCATE_DISK, folder, locate_title(file), file);
-    if (choice.Empty()) {
-      answer = ask(Translation("Do you want to continue trying to load this snapshot?"), "Carry On Regardless?",
-                   MB_YESNO | MB_ICONQUESTION);
-      return answer == IDNO ? 1 : 2;
-    }
-    if (GUIDiskInsert(drive, name, choice, "", true)) return 0;
-    answer = ask(Translation("The disk image you selected is not valid. Do you want to try again? Click on "
-                             "cancel to give up trying to load this snapshot."),
-                 "Invalid Disk Image", MB_YESNOCANCEL | MB_ICONEXCLAMATION);
-    if (answer == IDCANCEL) return 1;
-    if (answer == IDNO) return 2;
-    folder = folder_of(choice);
-  }
+  if (answer == IDCANCEL) return GAVE_UP;
+  if (answer == IDNO) return WITHOUT;
+  return locate(
+      SNAPSHOT_LOCATE_DISK, GUIDiskHomeFolder(), file,
+      [&](const char *choice) { return GUIDiskInsert(drive, name, choice, "", true); },
+      "The disk image you selected is not valid. Do you want to try again? Click on cancel to give up trying to "
+      "load this snapshot.",
+      "Invalid Disk Image");
 }
 
 }  // namespace
@@ -127,8 +142,8 @@ int LoadSnapShotChangeDisks(const TSnapShotMedia &m) {
     // Inserting counts as a disk change; the snapshot's own counter goes back afterwards.
     uint8_t mediach = floppy_mediach[drive];
     int result = change_disk(drive, m);
-    if (result == 1) return 1;
-    if (result == 0) {
+    if (result == GAVE_UP) return 1;
+    if (result == LOCATED) {
       FloppyDrive[drive].DiskName = m.disk_name[drive];
       floppy_mediach[drive] = mediach;
     }
@@ -155,24 +170,17 @@ int LoadSnapShotChangeCart(const char *path) {
   int answer = ask(text, "Cannot Find Cartridge", MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL) return 1;
   if (answer == IDNO) return 0;
-  for (;;) {
-    EasyStr choice = GUILocateFile(SNAPSHOT_LOCATE_CART, folder, locate_title(name), name);
-    if (choice.Empty()) {
-      answer = ask(Translation("Do you want to continue trying to load this snapshot?"), "Carry On Regardless?",
-                   MB_YESNO | MB_ICONQUESTION);
-      return answer == IDNO ? 1 : 0;
-    }
-    if (load_cart(choice) == 0) {
-      CartFile = choice;
-      return 0;
-    }
-    answer = ask(Translation("The cartridge you selected is not valid. Do you want to try again? Click on cancel "
-                             "to give up trying to load this snapshot."),
-                 "Invalid Cartridge Image", MB_YESNOCANCEL | MB_ICONEXCLAMATION);
-    if (answer == IDCANCEL) return 1;
-    if (answer == IDNO) return 0;
-    folder = folder_of(choice);
-  }
+  int found = locate(
+      SNAPSHOT_LOCATE_CART, folder, name,
+      [](const char *choice) {
+        if (load_cart(choice) != 0) return false;
+        CartFile = choice;
+        return true;
+      },
+      "The cartridge you selected is not valid. Do you want to try again? Click on cancel to give up trying to load "
+      "this snapshot.",
+      "Invalid Cartridge Image");
+  return found == GAVE_UP ? 1 : 0;
 }
 
 void LoadSaveChangeNumFloppies(int n) { GUIDiskSetNumFloppies(n); }

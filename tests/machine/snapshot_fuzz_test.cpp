@@ -13,6 +13,7 @@
 
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
+#include "emutos_machine.h"
 #include "headless.h"
 #include "machine/agenda.h"
 #include "machine/mfp.h"
@@ -24,13 +25,6 @@
 #include "video/shifter.h"
 
 namespace {
-
-std::string tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
-
-std::vector<uint8_t> read_file(const std::string &path) {
-  std::string s = TempDir::Read(path);
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
 
 void write_file(const std::string &path, const std::vector<uint8_t> &b) {
   if (FILE *f = fopen(path.c_str(), "wb")) {
@@ -101,19 +95,14 @@ private:
 };
 
 TEST(SnapshotFuzz, MutatedSnapshotsNeverHurtTheLoaderOrTheMachine) {
-  struct stat st;
-  if (stat(tos_path().c_str(), &st) != 0) GTEST_SKIP() << "no TOS image at " << tos_path();
-  HeadlessOptions o;
-  o.tos = tos_path();
-  std::string error;
-  ASSERT_TRUE(headless_start(o, error)) << error;
-  headless_run_frames(200);
+  if (!have_emutos()) GTEST_SKIP() << "no TOS image at " << emutos_path();
+  boot_emutos(200);
   agenda_add(agenda_fdc_motor_flag_off, 40, 1);
   TempDir dir;
   std::string saved = dir / "seed.sts";
   ASSERT_TRUE(SaveSnapShot(saved.c_str(), -1, false));
-  std::vector<std::vector<uint8_t>> seeds = {read_file(saved),
-                                             read_file(VEMRA_SOURCE_DIR "/tests/machine/data/emutos_v49.sts")};
+  std::vector<std::vector<uint8_t>> seeds = {read_bytes(saved),
+                                             read_bytes(VEMRA_SOURCE_DIR "/tests/machine/data/emutos_v49.sts")};
   // Both name a TOS image that the loader keeps instead of looking for it.
   std::vector<size_t> body_end;
   for (auto &s : seeds) {

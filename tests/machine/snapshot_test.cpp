@@ -14,6 +14,7 @@
 
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
+#include "emutos_machine.h"
 #include "headless.h"
 #include "input/ikbd.h"
 #include "machine/acia.h"
@@ -35,13 +36,6 @@
 #include "video/shifter.h"
 
 namespace {
-
-std::string tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
-
-std::vector<uint8_t> read_file(const std::string &path) {
-  std::string s = TempDir::Read(path);
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
 
 // What a failed load must leave as it was: registers, RAM and the chips' state.
 std::string fingerprint() {
@@ -69,19 +63,14 @@ protected:
   TempDir dir;
 
   void SetUp() override {
-    struct stat st;
-    if (stat(tos_path().c_str(), &st) != 0) GTEST_SKIP() << "no TOS image at " << tos_path();
-    HeadlessOptions o;
-    o.tos = tos_path();
-    std::string error;
-    ASSERT_TRUE(headless_start(o, error)) << error;
-    headless_run_frames(150);
+    if (!have_emutos()) GTEST_SKIP() << "no TOS image at " << emutos_path();
+    boot_emutos(150);
   }
 
   std::vector<uint8_t> save(int version = -1) {
     std::string path = dir / "save.sts";
     EXPECT_TRUE(SaveSnapShot(path.c_str(), version, false));
-    return read_file(path);
+    return read_bytes(path);
   }
   bool load(const std::vector<uint8_t> &bytes) {
     std::string path = dir.Write("load.sts", std::string(bytes.begin(), bytes.end()));
@@ -113,7 +102,7 @@ TEST_F(SnapshotTest, WrittenFileFollowsTheVersion49Layout) {
 // A snapshot this build wrote (EmuTOS after 100 frames on 512 KB, its TOS named "tos.img"):
 // later builds must load it to the same machine and save it again byte for byte.
 TEST_F(SnapshotTest, FileOfThisVersionLoadsAndSavesAgainByteForByte) {
-  std::vector<uint8_t> kept = read_file(VEMRA_SOURCE_DIR "/tests/machine/data/emutos_v49.sts");
+  std::vector<uint8_t> kept = read_bytes(VEMRA_SOURCE_DIR "/tests/machine/data/emutos_v49.sts");
   StsFile file(kept);
   EXPECT_TRUE(file.differences.empty()) << file.differences[0];
   // Keep the TOS image of this machine: the file names one that is not here.
