@@ -8,13 +8,17 @@
 int main(int argc, char **argv) {
   HeadlessOptions o;
   std::string error;
-  if (!headless_parse(argc, argv, o, error) || !headless_start(o, error) || !headless_load_snapshot(o, error)) {
+  if (!headless_parse(argc, argv, o, error) || !headless_start(o, error)) {
     fprintf(stderr, "st-headless: %s\n", error.c_str());
     fprintf(stderr, "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
                     "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--osd] [--screenshot FILE.bmp] "
                     "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off] [--keyboard-rom-dir FOLDER] "
                     "[--load-snapshot FILE] [--save-snapshot FILE]\n");
     return 2;
+  }
+  if (!headless_load_snapshot(o, error)) {
+    fprintf(stderr, "st-headless: %s\n", error.c_str());
+    return 1;
   }
   uint32_t host_ms = headless_run_frames(o.frames);
   printf("%s", headless_cpu_state().c_str());
