@@ -283,19 +283,16 @@ bool mfp_image_ok(const uint8_t *img) {
   return (img[1] < 16 || img[1] == 255) && img[2] < 16 && img[4] < MFP_NUM_REGS;
 }
 
-// The Blitter's record in its file layout. The machine keeps the whole record once its
-// Blitter is built to that layout; until then only the busy flag (offset 76) is kept.
+// The Blitter's record in its file layout (its in-memory layout too): its booleans read from
+// a file are made 0 or 1, its absolute times taken relative to the moment of saving.
 const int BLIT_BOOL_OFFSETS[] = {67, 68, 70, 71, 76, 90, 91, 96};
 const int BLIT_TIME_OFFSETS[] = {92, 100};
 
+static_assert(sizeof(blitter_struct) == BLIT_IMAGE_SIZE, "the Blitter record is its snapshot image");
+
 void blit_to_image(uint8_t *img) {
-  memset(img, 0, BLIT_IMAGE_SIZE);
-  if (sizeof(Blit) == BLIT_IMAGE_SIZE) {
-    memcpy(img, &Blit, BLIT_IMAGE_SIZE);
-    for (int o : BLIT_TIME_OFFSETS) put_le32(img + o, uint32_t(rebase_out(int32_t(le32(img + o)))));
-  } else {
-    img[76] = Blit.busy ? 1 : 0;
-  }
+  memcpy(img, &Blit, BLIT_IMAGE_SIZE);
+  for (int o : BLIT_TIME_OFFSETS) put_le32(img + o, uint32_t(rebase_out(int32_t(le32(img + o)))));
 }
 
 bool blit_image_ok(const uint8_t *img) {
@@ -308,11 +305,7 @@ bool blit_image_ok(const uint8_t *img) {
 void blit_from_image(uint8_t *img) {
   for (int o : BLIT_BOOL_OFFSETS) img[o] = img[o] ? 1 : 0;
   for (int o : BLIT_TIME_OFFSETS) put_le32(img + o, uint32_t(rebase_in(int32_t(le32(img + o)))));
-  if (sizeof(Blit) == BLIT_IMAGE_SIZE) {
-    memcpy(&Blit, img, sizeof Blit);
-  } else {
-    Blit.busy = img[76] != 0;
-  }
+  memcpy(&Blit, img, sizeof Blit);
 }
 
 void drive_to_image(const TSF314 &d, uint8_t *img) {
@@ -802,7 +795,7 @@ int LoadSaveAllStuff(FILE *f, int direction, int version, bool change_media, int
   }
   if (v >= 33) io.rw_as32(fdc_spinning_up);
   if (io.reading()) io.require(io.at(fdc_spinning_up) <= 2);
-  if (v >= 34) io.rw_dummy(1);  // the detection interface's logs go to the printer
+  if (v >= 34) io.rw_bool(emudetect_write_logs_to_printer);
   if (v >= 35) {
     io.rw(psg_reg_data);
     io.rw_as32(fdc.StatusType);

@@ -2,10 +2,15 @@
 
 #include "app/mainwin.h"
 #include "app/wingeom.h"
+#include "cpu/stmemory.h"
 #include "dialogs/diskman.h"
+#include "dialogs/infobox.h"
+#include "dialogs/joyconfig.h"
+#include "dialogs/patches.h"
 #include "input/keytable.h"
 #include "input/paste.h"
 #include "input/stports.h"
+#include "machine/emudetect.h"
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/run.h"
@@ -108,12 +113,31 @@ ConfigStoreFile* settings_file(ConfigStoreFile* file, const char* path, ConfigSt
   own.Open(path);
   return &own;
 }
+// The extended monitor: a geometry that cannot be used is refused with a message and the
+// monitor stays off; a width that is not whole words is rounded down.
+void load_extended_monitor(ConfigStoreFile* ini) {
+  bool on = ini->GetInt("Machine", "ExMon", extended_monitor != 0) != 0;
+  int width = ini->GetInt("Machine", "ExMonWidth", em_width);
+  int height = ini->GetInt("Machine", "ExMonHeight", em_height);
+  int planes = ini->GetInt("Machine", "ExMonPlanes", em_planes);
+  bool was_on = extended_monitor != 0;
+  extended_monitor = 0;
+  em_width = width, em_height = height, em_planes = planes;
+  if (on) {
+    bool usable = false;
+    EasyStr message = extended_monitor_check(width, height, planes, mem_len, usable);
+    if (message.NotEmpty()) Alert(message.c_str(), Translation("Extended Monitor").c_str(), MB_ICONEXCLAMATION);
+    if (usable) extended_monitor_select(width, height, planes);
+  }
+  if (was_on || extended_monitor) Disp.ScreenChange();
+}
 }  // namespace
 
-void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStoreFile* file) {
+void LoadAllDialogData(bool first_load, const char* ini_path, bool* group_skipped, ConfigStoreFile* file) {
   ConfigStoreFile own;
   ConfigStoreFile* ini = settings_file(file, ini_path, own);
   DiskMan.LoadData(first_load, ini);
+  JoyConfig.LoadData(first_load, ini, group_skipped);
   StartEmuOnClick = ini->GetInt("Main", "StartOnClick", StartEmuOnClick) != 0;
   PauseWhenInactive = ini->GetInt("Main", "PauseWhenInactive", PauseWhenInactive) != 0;
   HighPriority = ini->GetInt("Main", "HighPriority", HighPriority) != 0;
@@ -136,6 +160,10 @@ void LoadAllDialogData(bool first_load, const char* ini_path, bool*, ConfigStore
   }
   for (int r = 0; r < 3; r++) WinSizeForRes[r] = ini->GetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
   load_screenshot_folder(ini);
+  KVLOption.StealthMode = ini->GetInt("Options", "StealthMode", KVLOption.StealthMode) != 0;
+  load_extended_monitor(ini);
+  InfoBox.LoadData(first_load, ini, group_skipped);
+  PatchesBox.LoadData(first_load, ini, group_skipped);
   InitKeyTable();
   SwitchSTType(KVLOption.STType);
   prepare_cpu_boosted_event_plans();
@@ -145,6 +173,7 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ConfigStoreFile own;
   ConfigStoreFile* ini = settings_file(file, ini_path, own);
   DiskMan.SaveData(final_save, ini);
+  JoyConfig.SaveData(final_save, ini);
   ini->SetStr("Machine", "ROM_File", ROMFile);
   ini->SetStr("Machine", "Cart_File", CartFile);
   ini->SetInt("Main", "StartOnClick", StartEmuOnClick);
@@ -160,4 +189,11 @@ void SaveAllDialogData(bool final_save, const char* ini_path, ConfigStoreFile* f
   ini->SetInt("Machine", "Colour_Monitor", mfp_colour_monitor() ? 1 : 0);
   for (int r = 0; r < 3; r++) ini->SetInt("Display", kWinSizeKeys[r], WinSizeForRes[r]);
   ini->SetStr("Options", "ScreenShotFol", ScreenShotFol);
+  ini->SetInt("Options", "StealthMode", KVLOption.StealthMode);
+  ini->SetInt("Machine", "ExMon", extended_monitor != 0);
+  ini->SetInt("Machine", "ExMonWidth", em_width);
+  ini->SetInt("Machine", "ExMonHeight", em_height);
+  ini->SetInt("Machine", "ExMonPlanes", em_planes);
+  InfoBox.SaveData(final_save, ini);
+  PatchesBox.SaveData(final_save, ini);
 }

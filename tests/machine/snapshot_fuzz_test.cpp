@@ -3,7 +3,7 @@
 // leave the machine as it was; a file it accepts is loaded and run for a frame. Run under
 // the sanitizers, any fault ends the test. VEMRA_FUZZ_SECONDS (default 20) bounds the time,
 // VEMRA_FUZZ_SEED (default 1) picks the mutations; the input being tried is kept in
-// "fuzz-input.sts" in the working folder, so a crash leaves it behind.
+// "fuzz-input-SEED.sts" in the working folder, so a crash leaves it behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -115,7 +115,7 @@ TEST(SnapshotFuzz, MutatedSnapshotsNeverHurtTheLoaderOrTheMachine) {
   const long seconds = env_number("VEMRA_FUZZ_SECONDS", 20);
   const unsigned seed = unsigned(env_number("VEMRA_FUZZ_SEED", 1));
   Mutator m(seed);
-  const std::string input = "fuzz-input.sts";
+  const std::string input = "fuzz-input-" + std::to_string(seed) + ".sts";
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   long tried = 0, accepted = 0;
   while (std::chrono::steady_clock::now() < until && tried < 1000000) {
