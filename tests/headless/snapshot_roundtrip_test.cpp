@@ -19,6 +19,7 @@
 #include "cpu/stmemory.h"
 #include "headless.h"
 #include "machine/snapshot_front.h"
+#include "machine/blitter.h"
 #include "sound/dma_sound.h"
 #include "storage/blank_disk.h"
 #include "../machine/sts_layout.h"
@@ -74,12 +75,14 @@ protected:
 
   // Saves after 600 frames; runs 900 more after loading the snapshot in this process and
   // in a fresh one, and 1500 straight in a third.
-  void round_trip(const std::function<void()> &after_start = nullptr) {
+  void round_trip(const std::function<void()> &after_start = nullptr,
+                  const std::function<void()> &at_save = nullptr) {
     options.borders = 1;
     std::string error;
     ASSERT_TRUE(headless_start(options, error)) << error;
     if (after_start) after_start();
     headless_run_frames(600);
+    if (at_save) at_save();
     std::string saved = dir / "600.sts";
     ASSERT_TRUE(SaveSnapShot(saved.c_str(), -1, false));
     ASSERT_TRUE(LoadSnapShot(saved.c_str(), false, true, true));
@@ -152,12 +155,15 @@ TEST_F(SnapshotRoundTrip, ProgramPlayingDmaSoundAndUsingTheBlitter) {
     fclose(f);
   }
   options.drives.push_back({2, folder});
-  round_trip([] {
-    headless_run_frames(400);
-    ASSERT_EQ(headless_lpeek(0x200), 0x534E4442u) << "the program did not start";
-    EXPECT_EQ(dma_sound_control & 3, 3) << "the DMA sound is not playing";
-    printf("Blitter %s, %u blits started\n", headless_lpeek(0x20C) ? "present" : "absent", headless_lpeek(0x208));
-  });
+  round_trip([] { headless_run_frames(400); },
+             [] {
+               ASSERT_EQ(headless_lpeek(0x200), 0x534E4442u) << "the program did not start";
+               EXPECT_EQ(dma_sound_control & 3, 3) << "the DMA sound is not playing";
+               EXPECT_EQ(headless_lpeek(0x20C), 1u) << "no Blitter";
+               EXPECT_TRUE(Blit.busy) << "the Blitter is not at work as the snapshot is taken";
+               printf("%u blits started, the Blitter busy: %d, DMA sound at %06X\n", headless_lpeek(0x208),
+                      int(Blit.busy), dma_sound_fetch_address);
+             });
 }
 
 }  // namespace
