@@ -5,12 +5,11 @@
         .equ    RESULTS, 0x200
         .equ    BLIT, 0xFF8A00
 
+        .include "super.i"
+
         .text
 start:
-        clr.l   -(%sp)
-        move.w  #0x20,-(%sp)            | Super
-        trap    #1
-        addq.l  #6,%sp
+        enter_supervisor
         lea     RESULTS,%a5
         clr.l   4(%a5)
         clr.l   8(%a5)
