@@ -861,3 +861,46 @@ TEST_F(ProgramTest, FullScreenOnARealServerIsLeftAtExit) {
   p.drop_output();
   xvfb_close(d, xorg);
 }
+
+// A snapshot named on the command line is loaded in place of the cold start; a load asked for
+// during a run (a shortcut here) goes through the "VemraLoadSnapShot" message, which stops the
+// run and loads once it has stopped.
+TEST_F(ProgramTest, SnapshotFromTheCommandLineAndTheLoadMessage) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  std::string state = prog / "desk.sts";
+  std::string make = std::string("'") + ST_HEADLESS + "' --tos '" + tos_image() + "' --frames 1500 --save-snapshot '" +
+                     state + "' > /dev/null";
+  ASSERT_EQ(system(make.c_str()), 0);
+  Display* d = xs.d;
+  // F9 loads the newest snapshot of the history, which the command line's snapshot joins.
+  write_shortcuts(prog, d, {{XK_F9, 54}});
+  std::ofstream(prog / "vemra.ini", std::ios::app) << "[Options]\r\nOSDDisable=1\r\n";
+  Program p;
+  p.start(prog, prog.path, {tos_image(), state}, display);
+  Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XFlush(d);
+  // The desktop at once: a cold start takes seconds of booting to reach it.
+  ASSERT_TRUE(wait_until(10000, [&] { return p.printed(">>> Start Emulation <<<"); }));
+  EXPECT_TRUE(wait_until(1500, [&] { return Picture(d, w).desktop(); }));
+  Picture(d, w).keep("snapshot-loaded");
+  EXPECT_FALSE(p.printed("Load Memory Snapshot Failed"));
+
+  auto count = [&](const std::string& text) {
+    std::string out = p.output();
+    int n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) n++;
+    return n;
+  };
+  int power_ons = count("Power On");
+  hold_key(d, XK_F9);
+  EXPECT_TRUE(wait_until(5000, [&] { return count("Power On") > power_ons; }));
+  EXPECT_TRUE(p.printed(">>> Stop Emulation <<<")) << "the run stopped before the load";
+  EXPECT_TRUE(wait_until(2000, [&] { return access((prog / "auto_loadsnapshot_backup.sts").c_str(), R_OK) == 0; }));
+  EXPECT_TRUE(Picture(d, w).desktop());
+  close_request(d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  p.drop_output();
+}
