@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cmdline.h"
+#include "app/dialog.h"
 #include "app/mainwin.h"
 #include "machine/shell_services.h"
 #include "app/xgui.h"
@@ -51,6 +52,7 @@ EasyStr INIFile;
 char vemr_window_title[20] = "";
 int MainRetVal = 0;
 bool NoINI = false;
+bool SettingsUnreadable = false;
 EasyStr BootDisk[2];
 EasyStr BootStateFile;
 bool BootTOSImage = false;
@@ -229,6 +231,14 @@ bool Initialise() {
     MainRetVal = 0;
     return false;
   }
+  // A settings file that cannot be read is never written over (the store refuses), so the
+  // settings and disk histories in it survive this start with the built-in settings.
+  SettingsUnreadable = ini.unreadable;
+  if (SettingsUnreadable) {
+    Alert(INIFile + " " + Translation("exists but cannot be read.") + " " +
+              Translation("Vemra starts with its built-in settings and saves none of them, so nothing in that file is lost."),
+          Translation("Settings File Not Read"), MB_ICONEXCLAMATION);
+  }
 
   srand(timeGetTime());
   InitTranslations();
@@ -236,7 +246,8 @@ bool Initialise() {
   CleanupTempFiles();
 
   int bank1 = ini.GetInt("Machine", "Mem_Bank_1", 1), bank2 = ini.GetInt("Machine", "Mem_Bank_2", 1);
-  if (bank1 != 0 && bank1 != 1 && bank1 != 2 && bank1 != 4) bank1 = bank2 = 1;
+  // A bank code out of range (a second one included) would end the start: 1 MB then.
+  if ((bank1 != 0 && bank1 != 1 && bank1 != 2 && bank1 != 4) || bank2 < 0 || bank2 > 4) bank1 = bank2 = 1;
   if (!alloc_memory(bank1, bank2)) {
     MessageBox(0, Translation("Could not allocate enough memory!"), Translation("Out Of Memory"),
                MB_ICONEXCLAMATION | MB_TASKMODAL);
@@ -286,9 +297,8 @@ bool Initialise() {
   if (TrySound) InitSound();
 
   init_DirID_to_text();
-  ini.SaveTo(INIFile);
+  if (!SettingsUnreadable) ini.SaveTo(INIFile);
   LoadState(&ini);
-  PortsOpenAll();
 
   power_on();
   draw_init_resdependent();
@@ -337,10 +347,16 @@ void QuitVemra() {
 void CloseAllDialogs() { DiskMan.Hide(); }
 
 void PerformCleanShutdown() {
-  ConfigStoreFile ini(INIFile);
+  // A settings file that could not be read at the start stays as it is: the settings are
+  // saved into a store open on no file, which writes nothing.
+  ConfigStoreFile ini(SettingsUnreadable ? nullptr : INIFile.c_str());
+  for (int i = 0; i < nVemrDialogs; i++) DialogList[i]->SaveVisible(&ini);
   CloseAllDialogs();
   SaveState(&ini);
-  ini.Close();
+  if (!ini.Close()) {
+    Alert(Translation("Vemra could not save its settings to") + " " + INIFile + ".",
+          Translation("Settings Not Saved"), MB_ICONEXCLAMATION);
+  }
   CleanUpVemra();
 }
 

@@ -1,6 +1,7 @@
 #include "machine/snapshot_front.h"
 
 EasyStr LastSnapShot;
+EasyStr StateHist[STATE_HIST_SIZE];
 bool AutoLoadSnapShot = false;
 EasyStr AutoSnapShotName = "auto";
 

@@ -369,9 +369,12 @@ TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
   EXPECT_NE(ini.find("ROM_File=" + tos_image()), std::string::npos);
   EXPECT_NE(ini.find("InsertHistoryPath00=" + disk), std::string::npos);
   p.drop_output();
-  // Nothing but its settings and the screenshot folder was written beside the program.
-  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots"}));
-  EXPECT_TRUE(list(prog / "screenshots").empty());
+  // Nothing but its settings and the empty folders it writes to was written beside the program.
+  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots",
+                                                    "memory snapshots", "macros", "profiles"}));
+  for (const char* folder : {"screenshots", "memory snapshots", "macros", "profiles"}) {
+    EXPECT_TRUE(list(prog / folder).empty()) << folder;
+  }
 }
 
 namespace {
