@@ -53,11 +53,16 @@ void monitor(TSettingsIO &io) {
   if (!io.Saving && extended_monitor) Disp.ScreenChange();
 }
 
-// The machine changes waiting for the next cold reset. A memory change names both banks.
+// The machine changes waiting for the next cold reset. A memory change names both banks:
+// one bank's code without the other's is none.
 void pending_changes(TOptionBox &box, TSettingsIO &io) {
+  auto whole_memory_change = [&box] {
+    if (box.NewMemConf0 < 0 || box.NewMemConf1 < 0) box.NewMemConf0 = box.NewMemConf1 = -1;
+  };
+  whole_memory_change();
   box.NewMemConf0 = io.Choice("Options", "NewMemConf0", box.NewMemConf0, MEM_BANK0_CODES, 5);
   box.NewMemConf1 = io.Int("Options", "NewMemConf1", box.NewMemConf1, -1, MEMCONF_7MB);
-  if (box.NewMemConf0 < 0 || box.NewMemConf1 < 0) box.NewMemConf0 = box.NewMemConf1 = -1;
+  whole_memory_change();
   box.NewMonitorSel = io.Int("Options", "NewMonitorSel", box.NewMonitorSel, -1, MONITOR_CHOICES - 1);
   box.NewROMFile = io.Text("Options", "NewROMFile", box.NewROMFile);
 }
