@@ -15,6 +15,9 @@
 #include "cpu/stmemory.h"
 #include "input/joystick.h"
 #include "dialogs/diskman.h"
+#include "dialogs/infobox.h"
+#include "dialogs/joyconfig.h"
+#include "dialogs/patches.h"
 #include "input/input_frame.h"
 #include "input/joystick.h"
 #include "input/keytable.h"
@@ -355,6 +358,15 @@ int VemrWinButtonNotifyProc(qvk_button* b, int mess, int* data) {
   int mouse = data ? data[0] : 1;
   switch (b->id) {
     case ID_DISK_BUT: DiskMan.ToggleVisible(); break;
+    case ID_JOY_BUT:
+      if (mess == BN_CLICKED) JoyConfig.ToggleVisible();
+      break;
+    case ID_INF_BUT:
+      if (mess == BN_CLICKED) InfoBox.ToggleVisible();
+      break;
+    case ID_PAT_BUT:
+      if (mess == BN_CLICKED) PatchesBox.ToggleVisible();
+      break;
     case ID_RUN_BUT:
       if (mouse == 3) {
         if (mess == BN_DOWN) slow_motion_change(true);
@@ -600,7 +612,8 @@ void GUIDiskErrorEject(int drive) { DiskMan.EjectDisk(drive); }
 
 void GUIEmudetectCreateDisk(const char* name, int sides, int tracks, int sectors) {
   EasyStr path = DiskMan.HomeFolder + "/" + name + ".st";
-  DiskMan.CreateDiskImage(path, sides * tracks * sectors, sectors, sides);
+  // An image of that name is never overwritten, nor put into the drive in place of a blank one.
+  if (DiskMan.CreateDiskImage(path, sides * tracks * sectors, sectors, sides) != 1) return;
   DiskMan.InsertDisk(0, name, path, false, "", false, false);
 }
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "app/cmdline.h"
 #include "app/dialog.h"
@@ -16,6 +15,9 @@
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
 #include "dialogs/diskman.h"
+#include "dialogs/infobox.h"
+#include "dialogs/joyconfig.h"
+#include "dialogs/patches.h"
 #include "app/intro.h"
 #include "input/dirid.h"
 #include "input/host/joydevice.h"
@@ -33,9 +35,9 @@
 #include "settings/optionbox.h"
 #include "settings/settings_chain.h"
 #include "sound/host/rtaudio_output.h"
+#include "storage/floppy_image.h"
 #include "storage/gemdos.h"
 #include "support/clock.h"
-#include "support/dirsearch.h"
 #include "support/portable.h"
 #include "support/translate.h"
 #include "toolkit/fileselect.h"
@@ -49,7 +51,7 @@
 int _argc = 0;
 char** _argv = nullptr;
 EasyStr INIFile;
-char vemr_window_title[20] = "";
+char vemr_window_title[48] = "";
 int MainRetVal = 0;
 bool NoINI = false;
 bool SettingsUnreadable = false;
@@ -84,15 +86,7 @@ EasyStr find_run_dir(const char* argv0) {
 }
 
 void build_version_texts() {
-  char digits[16];
-  snprintf(digits, sizeof digits, "%d", VEMRA_VERSION);
-  vemr_version_text[0] = 0;
-  for (int i = 0; digits[i]; i++) {
-    size_t n = strlen(vemr_version_text);
-    if (i) vemr_version_text[n++] = '.';
-    vemr_version_text[n++] = digits[i];
-    vemr_version_text[n] = 0;
-  }
+  build_version_text();
   snprintf(vemr_window_title, sizeof vemr_window_title, "Vemra KVL %s", vemr_version_text);
 }
 
@@ -185,20 +179,8 @@ EasyStr TOSLoadErrorText(const char* path) {
   return EasyStr(path) + " " + Translation("is not a valid TOS");
 }
 
-void CleanupTempFiles() {
-  static const char* const kPrefixes[] = {"MSA", "ZIP", "FMT", "CRA"};
-  for (const char* prefix : kPrefixes) {
-    std::vector<EasyStr> found;
-    DirSearch ds;
-    if (ds.Find(WriteDir + "/" + prefix + "*.TMP")) {
-      do {
-        found.push_back(WriteDir + "/" + ds.LongName);
-      } while (ds.Next());
-    }
-    ds.Close();
-    for (EasyStr& path : found) DeleteFile(path);
-  }
-}
+// Only the names the program makes itself go: a user's "MSAGAME.TMP" stays.
+void CleanupTempFiles() { floppy_remove_leftover_temp_files(WriteDir.c_str()); }
 
 bool Initialise() {
   WriteDir = RunDir;
@@ -344,7 +326,12 @@ void QuitVemra() {
   if (XD) XAutoRepeatOn(XD);
 }
 
-void CloseAllDialogs() { DiskMan.Hide(); }
+void CloseAllDialogs() {
+  DiskMan.Hide();
+  JoyConfig.Hide();
+  InfoBox.Hide();
+  PatchesBox.Hide();
+}
 
 void PerformCleanShutdown() {
   // A settings file that could not be read at the start stays as it is: the settings are

@@ -10,7 +10,7 @@
 extern int _argc;
 extern char** _argv;
 extern EasyStr INIFile;
-extern char vemr_window_title[20];
+extern char vemr_window_title[48];
 extern int MainRetVal;
 extern bool NoINI;
 // The settings file exists but could not be read at the start: nothing is written to it.
@@ -23,7 +23,6 @@ const int BOOT_RUN = 0x100;
 extern bool TrySHM;
 extern bool TrySound;
 
-const int VEMRA_VERSION = 370;
 
 bool Initialise();
 void LoadState(ConfigStoreFile* file);

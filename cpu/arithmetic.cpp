@@ -1,5 +1,6 @@
 #include "cpu/divide.h"
 #include "cpu/ea.h"
+#include "cpu/ea_modes.h"
 #include "cpu/exception.h"
 #include "cpu/flags.h"
 #include "cpu/handlers.h"
@@ -10,7 +11,7 @@ enum AluOp { ALU_OR, ALU_AND, ALU_EOR, ALU_ADD, ALU_SUB, ALU_CMP };
 
 inline int reg_x() { return (ir >> 9) & 7; }
 
-template <int S> uint32_t alu(AluOp op, uint32_t s, uint32_t d)
+template <int S> M68K_INLINE uint32_t alu(AluOp op, uint32_t s, uint32_t d)
 {
   uint32_t result;
   switch (op) {
@@ -44,10 +45,10 @@ template <int S> uint32_t alu(AluOp op, uint32_t s, uint32_t d)
 inline bool source_is_register_or_immediate() { return ea_mode() <= 1 || (ir & 0x3F) == 0x3C; }
 
 // OR, AND, SUB, ADD, CMP <ea>,Dn.
-template <int S> void to_dn(AluOp op)
+template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
 {
   bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
-  m68k_get_source<S>(allow_an);
+  m68k_get_source_mode<S, MODE>(allow_an);
   int n = reg_x();
   uint32_t result = alu<S>(op, source_value<S>(), (uint32_t)r[n]);
   if (op != ALU_CMP)
@@ -62,11 +63,11 @@ template <int S> void to_dn(AluOp op)
 }
 
 // OR, AND, EOR, SUB, ADD Dn,<ea> with a memory destination.
-template <int S> void from_dn_to_memory(AluOp op, bool rmw)
+template <int S, int MODE = -1> M68K_INLINE void from_dn_to_memory(AluOp op, bool rmw)
 {
   if (rmw)
     M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a<S>();
+  m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
   TM68000::InstructionTimeRound(4);
   if (S == 4)
@@ -75,9 +76,9 @@ template <int S> void from_dn_to_memory(AluOp op, bool rmw)
 }
 
 // ADDA, SUBA, CMPA.
-template <int S> void address_op(AluOp op)
+template <int S, int MODE = -1> M68K_INLINE void address_op(AluOp op)
 {
-  m68k_get_source<S>(true);
+  m68k_get_source_mode<S, MODE>(true);
   uint32_t s = sign_extend<S>(source_value<S>());
   int n = 8 + reg_x();
   M68000.PrefetchIrc();
@@ -95,7 +96,7 @@ template <int S> void address_op(AluOp op)
 }
 
 // d + s + X or d - s - X with the flags of ADDX and SUBX.
-template <int S> uint32_t extended_result(bool add, uint32_t s, uint32_t d)
+template <int S> M68K_INLINE uint32_t extended_result(bool add, uint32_t s, uint32_t d)
 {
   uint16_t old_sr = sr;
   uint32_t x = (sr & SR_X) ? 1 : 0;
@@ -109,7 +110,7 @@ template <int S> uint32_t extended_result(bool add, uint32_t s, uint32_t d)
 }
 
 // ADDX, SUBX.
-template <int S> void extended(bool add)
+template <int S> M68K_INLINE void extended(bool add)
 {
   if (ea_mode() == 0) {
     M68000.PrefetchIrc();
@@ -158,7 +159,7 @@ template <int S> void cmpm()
   M68000.PrefetchIrc();
 }
 
-template <int S> void eor()
+template <int S, int MODE = -1> M68K_INLINE void eor()
 {
   if (ea_mode() == 1) {
     cmpm<S>();
@@ -173,7 +174,7 @@ template <int S> void eor()
       TM68000::InstructionTime(4);
     return;
   }
-  from_dn_to_memory<S>(ALU_EOR, true);
+  from_dn_to_memory<S, MODE>(ALU_EOR, true);
 }
 
 // ABCD and SBCD.
@@ -271,15 +272,15 @@ void exg(int a, int b)
 }
 
 // ADD and SUB Dn,<ea>, sharing their encodings with ADDX and SUBX.
-template <int S> void add_sub_from_dn(bool add, bool rmw)
+template <int S, int MODE = -1> M68K_INLINE void add_sub_from_dn(bool add, bool rmw)
 {
   if (ea_mode() <= 1)
     extended<S>(add);
   else
-    from_dn_to_memory<S>(add ? ALU_ADD : ALU_SUB, rmw);
+    from_dn_to_memory<S, MODE>(add ? ALU_ADD : ALU_SUB, rmw);
 }
 
-template <int S> void quick(bool add)
+template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
 {
   uint32_t imm = (ir >> 9) & 7;
   if (imm == 0)
@@ -296,7 +297,7 @@ template <int S> void quick(bool add)
     return;
   }
   M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a<S>();
+  m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
   if (ea_mode() != 0) {
     TM68000::InstructionTimeRound(4);
@@ -311,9 +312,9 @@ template <int S> void quick(bool add)
     M68000.DataBus = (uint16_t)result;
 }
 
-template <bool SIGNED> void multiply()
+template <bool SIGNED, int MODE = -1> M68K_INLINE void multiply()
 {
-  M68000.GetSourceWordNotA();
+  m68k_get_source_mode<2, MODE>(false);
   M68000.PrefetchIrc();
   uint16_t s = m68k_src_w;
   int steps = SIGNED ? count_bits_set_in_word((uint16_t)(s ^ (s << 1))) : count_bits_set_in_word(s);
@@ -341,15 +342,16 @@ void m68k_subq_l() { quick<4>(false); }
 
 void m68k_dbCC_or_sCC()
 {
-  bool condition = m68k_jump_condition_test[(ir >> 8) & 15]();
+  bool condition = m68k_condition_holds((ir >> 8) & 15);
   if (ea_mode() == 1) {
-    TM68000::InstructionTime(2);
+    // A true condition's 2 cycles come before the displacement's bus cycle, so
+    // that the instruction takes its 12 cycles on the ST bus too.
+    TM68000::InstructionTime(condition ? 4 : 2);
     TM68000::InstructionTimeRound(4);
     uint32_t at = pc;
     uint32_t displacement = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
     pc += 2;
     if (condition) {
-      TM68000::InstructionTime(2);
       M68000.PrefetchIrc();
       return;
     }
@@ -358,8 +360,7 @@ void m68k_dbCC_or_sCC()
     set_register<2>(n, (uint16_t)(count - 1));
     if (count != 0) {
       uint32_t target = (at + displacement) | pc_high_byte;
-      TM68000::ReadW(target);
-      M68000.SetPC(target);
+      M68000.JumpTo(target);
       TM68000::InstructionTimeRound(4);
     } else {
       TM68000::InstructionTimeRound(4);
@@ -477,3 +478,59 @@ void m68k_adda_l() { address_op<4>(ALU_ADD); }
 void m68k_add_b_from_dN() { add_sub_from_dn<1>(true, true); }
 void m68k_add_w_from_dN() { add_sub_from_dn<2>(true, true); }
 void m68k_add_l_from_dN() { add_sub_from_dn<4>(true, false); }
+
+// ---- Handlers built once per addressing mode, for the opcode table ----
+
+namespace {
+
+template <AluOp OP, int S, int MODE> void to_dn_in_mode() { to_dn<S, MODE>(OP); }
+template <AluOp OP, int S, int MODE> void address_op_in_mode() { address_op<S, MODE>(OP); }
+template <bool ADD, bool RMW, int S, int MODE> void add_sub_from_dn_in_mode() { add_sub_from_dn<S, MODE>(ADD, RMW); }
+template <bool ADD, int S, int MODE> void quick_in_mode() { quick<S, MODE>(ADD); }
+template <int S, int MODE> void eor_in_mode() { eor<S, MODE>(); }
+template <bool SIGNED, int MODE> void multiply_in_mode() { multiply<SIGNED, MODE>(); }
+
+M68K_SIZES_BY_MODE(or_to_dn, to_dn_in_mode, ALU_OR)
+M68K_SIZES_BY_MODE(sub_to_dn, to_dn_in_mode, ALU_SUB)
+M68K_SIZES_BY_MODE(cmp_to_dn, to_dn_in_mode, ALU_CMP)
+M68K_SIZES_BY_MODE(and_to_dn, to_dn_in_mode, ALU_AND)
+M68K_SIZES_BY_MODE(add_to_dn, to_dn_in_mode, ALU_ADD)
+M68K_SIZES_BY_MODE(addq, quick_in_mode, true)
+M68K_SIZES_BY_MODE(subq, quick_in_mode, false)
+const m68k_routine suba_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 2);
+const m68k_routine suba_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 4);
+const m68k_routine cmpa_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_CMP, 2);
+const m68k_routine cmpa_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_CMP, 4);
+const m68k_routine adda_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_ADD, 2);
+const m68k_routine adda_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_ADD, 4);
+// The .L forms do not read their destination first.
+const m68k_routine sub_from_dn_b[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, false, true, 1);
+const m68k_routine sub_from_dn_w[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, false, true, 2);
+const m68k_routine sub_from_dn_l[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, false, false, 4);
+const m68k_routine add_from_dn_b[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, true, true, 1);
+const m68k_routine add_from_dn_w[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, true, true, 2);
+const m68k_routine add_from_dn_l[8] = M68K_BY_MODE(add_sub_from_dn_in_mode, true, false, 4);
+const m68k_routine eor_b[8] = M68K_BY_MODE(eor_in_mode, 1);
+const m68k_routine eor_w[8] = M68K_BY_MODE(eor_in_mode, 2);
+const m68k_routine eor_l[8] = M68K_BY_MODE(eor_in_mode, 4);
+const m68k_routine mulu[8] = M68K_BY_MODE(multiply_in_mode, false);
+const m68k_routine muls[8] = M68K_BY_MODE(multiply_in_mode, true);
+
+} // namespace
+
+const m68k_mode_variants m68k_arithmetic_variants[] = {
+  {m68k_or_b_to_dN, or_to_dn_b}, {m68k_or_w_to_dN, or_to_dn_w}, {m68k_or_l_to_dN, or_to_dn_l},
+  {m68k_sub_b_to_dN, sub_to_dn_b}, {m68k_sub_w_to_dN, sub_to_dn_w}, {m68k_sub_l_to_dN, sub_to_dn_l},
+  {m68k_cmp_b, cmp_to_dn_b}, {m68k_cmp_w, cmp_to_dn_w}, {m68k_cmp_l, cmp_to_dn_l},
+  {m68k_and_b_to_dN, and_to_dn_b}, {m68k_and_w_to_dN, and_to_dn_w}, {m68k_and_l_to_dN, and_to_dn_l},
+  {m68k_add_b_to_dN, add_to_dn_b}, {m68k_add_w_to_dN, add_to_dn_w}, {m68k_add_l_to_dN, add_to_dn_l},
+  {m68k_suba_w, suba_w}, {m68k_suba_l, suba_l}, {m68k_cmpa_w, cmpa_w}, {m68k_cmpa_l, cmpa_l},
+  {m68k_adda_w, adda_w}, {m68k_adda_l, adda_l},
+  {m68k_sub_b_from_dN, sub_from_dn_b}, {m68k_sub_w_from_dN, sub_from_dn_w}, {m68k_sub_l_from_dN, sub_from_dn_l},
+  {m68k_add_b_from_dN, add_from_dn_b}, {m68k_add_w_from_dN, add_from_dn_w}, {m68k_add_l_from_dN, add_from_dn_l},
+  {m68k_addq_b, addq_b}, {m68k_addq_w, addq_w}, {m68k_addq_l, addq_l},
+  {m68k_subq_b, subq_b}, {m68k_subq_w, subq_w}, {m68k_subq_l, subq_l},
+  {m68k_eor_b, eor_b}, {m68k_eor_w, eor_w}, {m68k_eor_l, eor_l},
+  {m68k_mulu, mulu}, {m68k_muls, muls},
+  {nullptr, nullptr},
+};

@@ -7,6 +7,7 @@
 #include "machine/iodecoder.h"
 #include "machine/mfp.h"
 #include "machine/oshooks.h"
+#include "machine/run.h"
 
 m68k_routine m68k_high_nibble_jump_table[16];
 m68k_routine m68k_jump_line_0[64];
@@ -37,6 +38,9 @@ m68k_routine m68k_jump_get_dest_w_not_a_or_d[8];
 m68k_routine m68k_jump_get_dest_l_not_a_or_d[8];
 
 m68k_condition m68k_jump_condition_test[16];
+uint16_t m68k_condition_truth[16];
+
+m68k_routine m68k_opcode_table[65536];
 
 void m68k_unrecognised() { exception(BOMBS_ILLEGAL_INSTRUCTION, EA_INST, 0); }
 
@@ -91,7 +95,7 @@ void m68k_0110()
     m68k_push_l(((short_form ? pc : pc + 2) & 0xFFFFFF) | pc_high_byte);
     int32_t displacement = short_form ? (int8_t)ir : (int16_t)m68k_fetchW();
     uint32_t target = (pc + (uint32_t)displacement) | pc_high_byte;
-    TM68000::ReadW(target);
+    TM68000::ReadJumpTarget(target);
     TM68000::InstructionTime(14);
     M68000.SetPC(target);
     TM68000::InstructionTimeRound(4);
@@ -100,10 +104,9 @@ void m68k_0110()
   TM68000::InstructionTime(2);
   int32_t displacement = short_form ? (int8_t)ir : (int16_t)m68k_fetchW();
   uint32_t target = (pc + (uint32_t)displacement) | pc_high_byte;
-  if (m68k_jump_condition_test[(ir >> 8) & 15]()) {
+  if (m68k_condition_holds((ir >> 8) & 15)) {
     TM68000::InstructionTimeRound(4);
-    TM68000::ReadW(target);
-    M68000.SetPC(target);
+    M68000.JumpTo(target);
     TM68000::InstructionTimeRound(4);
     return;
   }
@@ -159,7 +162,7 @@ void m68k_1111()
 
 // ---- The instruction step ----
 
-void TM68000::Process()
+M68K_INLINE void TM68000::Step()
 {
   if (TraceState == 4)
     TraceState = 0;
@@ -167,43 +170,66 @@ void TM68000::Process()
     TraceState = 4;
   old_pc = pc;
   PrefetchState = 0;
-  FetchWord(ir);
-  pc += 2;
-  ExceptionPc = pc;
   ReadModifyWrite = false;
   EClockSynced = false;
-  m68k_high_nibble_jump_table[ir >> 12]();
+  // At an instruction boundary the queue holds the opcode and the word after it.
+  if (prefetched_2 && !fetch_special) {
+    ir = prefetch_buf[0];
+    prefetch_buf[0] = prefetch_buf[1];
+    prefetched_2 = false;
+    lpfetch += 2;
+    if (lpfetch >= lpfetch_bound)
+      FetchBoundReached();
+  } else {
+    FetchWord(ir);
+  }
+  pc += 2;
+  ExceptionPc = pc;
+  m68k_opcode_table[ir]();
   if (TraceState == 4) {
     InstructionTimeRound(0);
     InstructionTimeRound(34);
     Interrupt(ram_lpeek(0x24));
   }
-  if (ioaccess) {
-    switch (ioaccess & IOACCESS_SIZE_MASK) {
-    case 1:
-      io_write_b(ioad, (uint8_t)iobuffer);
-      break;
-    case 2:
-      io_write_w(ioad, (uint16_t)iobuffer);
-      break;
-    case 4:
-      io_write_l(ioad, iobuffer);
-      break;
-    }
-    if (ioaccess & IOACCESS_FLAG_MFP_DELAYED)
-      ioaccess = (ioaccess & ~IOACCESS_FLAG_MFP_DELAYED) | IOACCESS_FLAG_FOR_CHECK_INTRS;
-    else if (ioaccess & IOACCESS_FLAG_DELAY_MFP)
-      ioaccess |= IOACCESS_FLAG_MFP_DELAYED;
-    if (ioaccess & IOACCESS_INTERCEPT_OS2)
-      ioaccess = (ioaccess & ~IOACCESS_INTERCEPT_OS2) | IOACCESS_FLAG_FOR_CHECK_INTRS;
-    else if (ioaccess & IOACCESS_INTERCEPT_OS)
-      ioaccess |= IOACCESS_INTERCEPT_OS2;
-    if (ioaccess & IOACCESS_FLAG_FOR_CHECK_INTRS)
-      check_for_interrupts_pending();
-    if (ioaccess & IOACCESS_FLAG_DO_BLIT)
-      Blitter_Start_Now();
-    ioaccess &= IOACCESS_FLAG_MFP_DELAYED | IOACCESS_INTERCEPT_OS2;
+  if (ioaccess)
+    AfterInstruction();
+}
+
+// The staged I/O write and the interrupt, Blitter and hook requests of the instruction.
+void TM68000::AfterInstruction()
+{
+  switch (ioaccess & IOACCESS_SIZE_MASK) {
+  case 1:
+    io_write_b(ioad, (uint8_t)iobuffer);
+    break;
+  case 2:
+    io_write_w(ioad, (uint16_t)iobuffer);
+    break;
+  case 4:
+    io_write_l(ioad, iobuffer);
+    break;
   }
+  if (ioaccess & IOACCESS_FLAG_MFP_DELAYED)
+    ioaccess = (ioaccess & ~IOACCESS_FLAG_MFP_DELAYED) | IOACCESS_FLAG_FOR_CHECK_INTRS;
+  else if (ioaccess & IOACCESS_FLAG_DELAY_MFP)
+    ioaccess |= IOACCESS_FLAG_MFP_DELAYED;
+  if (ioaccess & IOACCESS_INTERCEPT_OS2)
+    ioaccess = (ioaccess & ~IOACCESS_INTERCEPT_OS2) | IOACCESS_FLAG_FOR_CHECK_INTRS;
+  else if (ioaccess & IOACCESS_INTERCEPT_OS)
+    ioaccess |= IOACCESS_INTERCEPT_OS2;
+  if (ioaccess & IOACCESS_FLAG_FOR_CHECK_INTRS)
+    check_for_interrupts_pending();
+  if (ioaccess & IOACCESS_FLAG_DO_BLIT)
+    Blitter_Start_Now();
+  ioaccess &= IOACCESS_FLAG_MFP_DELAYED | IOACCESS_INTERCEPT_OS2;
+}
+
+void TM68000::Process() { Step(); }
+
+void TM68000::ProcessWhileRunning()
+{
+  while (cpu_cycles > 0 && runstate == RUNSTATE_RUNNING)
+    Step();
 }
 
 void m68k_process() { M68000.Process(); }
@@ -345,6 +371,16 @@ void cpu_routines_init()
                               m68k_condition_test_le};
   for (int i = 0; i < 16; i++)
     m68k_jump_condition_test[i] = tests[i];
+  uint16_t saved_sr = sr;
+  for (int cc = 0; cc < 16; cc++) {
+    m68k_condition_truth[cc] = 0;
+    for (int f = 0; f < 16; f++) {
+      sr = (uint16_t)((saved_sr & ~15) | f);
+      if (m68k_jump_condition_test[cc]())
+        m68k_condition_truth[cc] |= (uint16_t)(1 << f);
+    }
+  }
+  sr = saved_sr;
 
   for (int k = 0; k < 64; k += 8)
     for (int j = 0; j < 4; j++)
@@ -353,4 +389,59 @@ void cpu_routines_init()
     le[k] = m68k_bit_shift_right_to_mem;
   for (int k = 58; k <= 63; k++)
     le[k] = m68k_bit_shift_left_to_mem;
+
+  m68k_build_opcode_table();
+}
+
+namespace {
+// The handler that the first table and the second-level dispatchers reach for op.
+m68k_routine resolve(uint16_t op)
+{
+  struct Level {
+    m68k_routine dispatcher;
+    m68k_routine* table;
+    int shift, mask;
+  };
+  static const Level levels[] = {
+    {m68k_0000, m68k_jump_line_0, 6, 63}, {m68k_0100, m68k_jump_line_4, 6, 63},
+    {m68k_line_4_stuff, m68k_jump_line_4_stuff, 0, 63}, {m68k_0101, m68k_jump_line_5, 6, 7},
+    {m68k_1000, m68k_jump_line_8, 6, 7}, {m68k_1001, m68k_jump_line_9, 6, 7},
+    {m68k_1011, m68k_jump_line_b, 6, 7}, {m68k_1100, m68k_jump_line_c, 6, 7},
+    {m68k_1101, m68k_jump_line_d, 6, 7}, {m68k_1110, m68k_jump_line_e, 3, 63},
+  };
+  static const struct {
+    m68k_routine dispatcher;
+    const m68k_routine (*by_modes)[8];
+  } moves[] = {
+    {m68k_0001, m68k_move_b_by_modes},
+    {m68k_0011, m68k_move_w_by_modes},
+    {m68k_0010, m68k_move_l_by_modes},
+  };
+  m68k_routine h = m68k_high_nibble_jump_table[op >> 12];
+  for (bool found = true; found;) {
+    found = false;
+    for (const Level& l : levels)
+      if (h == l.dispatcher) {
+        h = l.table[(op >> l.shift) & l.mask];
+        found = true;
+        break;
+      }
+  }
+  for (const auto& m : moves)
+    if (h == m.dispatcher)
+      return m.by_modes[(op >> 6) & 7][(op >> 3) & 7];
+  static const m68k_mode_variants* const variant_lists[] = {m68k_arithmetic_variants, m68k_line_0_variants,
+                                                             m68k_line_4_variants};
+  for (const m68k_mode_variants* list : variant_lists)
+    for (const m68k_mode_variants* v = list; v->general != nullptr; v++)
+      if (h == v->general)
+        return v->by_mode[(op >> 3) & 7];
+  return h;
+}
+} // namespace
+
+void m68k_build_opcode_table()
+{
+  for (uint32_t op = 0; op < 65536; op++)
+    m68k_opcode_table[op] = resolve((uint16_t)op);
 }

@@ -1,6 +1,10 @@
 // Instruction decode: the dispatch tables filled at start-up and the instruction step.
 #pragma once
 
+#include <cstdint>
+
+#include "cpu/registers.h"
+
 typedef void (*m68k_routine)();
 typedef bool (*m68k_condition)();
 
@@ -34,8 +38,30 @@ extern m68k_routine m68k_jump_get_dest_l_not_a_or_d[8];
 
 extern m68k_condition m68k_jump_condition_test[16];
 
+// The condition tests as a table of truth built from them at start-up: bit f of
+// entry cc is test cc for the flags f = N Z V C (SR bits 3-0).
+extern uint16_t m68k_condition_truth[16];
+inline bool m68k_condition_holds(int cc) { return (m68k_condition_truth[cc] >> (sr & 15)) & 1; }
+
+// Every opcode's handler, reached through the tables above: the instruction step
+// calls it directly instead of walking the tables for each instruction.
+extern m68k_routine m68k_opcode_table[65536];
+
+// A handler built once per addressing mode (ir bits 5-3) besides its general form:
+// the opcode table takes the build of each opcode's mode. Lists end with nulls.
+struct m68k_mode_variants {
+  m68k_routine general;
+  const m68k_routine* by_mode;
+};
+extern const m68k_mode_variants m68k_arithmetic_variants[];
+extern const m68k_mode_variants m68k_line_0_variants[];
+extern const m68k_mode_variants m68k_line_4_variants[];
+
 // Fills every table; called once at start-up (calling it again rebuilds the same tables).
 void cpu_routines_init();
+// Builds m68k_opcode_table from the other tables (cpu_routines_init ends with it;
+// call it again after changing one of them).
+void m68k_build_opcode_table();
 
 // Executes one instruction.
 void m68k_process();

@@ -40,12 +40,22 @@ inline uint32_t m68k_an_step(int reg, int size) { return (size == 1 && reg == 7)
 inline int ea_mode() { return (ir >> 3) & 7; }
 inline int ea_reg() { return ir & 7; }
 
-inline void TM68000::GetSourceByte() { m68k_jump_get_source_b[ea_mode()](); }
-inline void TM68000::GetSourceWord() { m68k_jump_get_source_w[ea_mode()](); }
-inline void TM68000::GetSourceLong() { m68k_jump_get_source_l[ea_mode()](); }
-inline void TM68000::GetSourceByteNotA() { m68k_jump_get_source_b_not_a[ea_mode()](); }
-inline void TM68000::GetSourceWordNotA() { m68k_jump_get_source_w_not_a[ea_mode()](); }
-inline void TM68000::GetSourceLongNotA() { m68k_jump_get_source_l_not_a[ea_mode()](); }
+// The data register operand, the commonest, is taken here; every other mode
+// through the table.
+template <typename T> inline void m68k_get_source_or_dn(T& operand, const m68k_routine (&table)[8])
+{
+  if (ea_mode() == 0)
+    operand = (T)r[ea_reg()];
+  else
+    table[ea_mode()]();
+}
+
+inline void TM68000::GetSourceByte() { m68k_get_source_or_dn(m68k_src_b, m68k_jump_get_source_b); }
+inline void TM68000::GetSourceWord() { m68k_get_source_or_dn(m68k_src_w, m68k_jump_get_source_w); }
+inline void TM68000::GetSourceLong() { m68k_get_source_or_dn(m68k_src_l, m68k_jump_get_source_l); }
+inline void TM68000::GetSourceByteNotA() { m68k_get_source_or_dn(m68k_src_b, m68k_jump_get_source_b_not_a); }
+inline void TM68000::GetSourceWordNotA() { m68k_get_source_or_dn(m68k_src_w, m68k_jump_get_source_w_not_a); }
+inline void TM68000::GetSourceLongNotA() { m68k_get_source_or_dn(m68k_src_l, m68k_jump_get_source_l_not_a); }
 
 // A destination routine for the instruction's mode. Unless the instruction reads
 // the destination before writing it, a fault on the way stacks the pc after the next word.
@@ -56,12 +66,23 @@ inline void m68k_get_dest(const m68k_routine (&table)[8])
   table[ea_mode()]();
 }
 
-inline void TM68000::GetDestByte() { m68k_get_dest(m68k_jump_get_dest_b); }
-inline void TM68000::GetDestWord() { m68k_get_dest(m68k_jump_get_dest_w); }
-inline void TM68000::GetDestLong() { m68k_get_dest(m68k_jump_get_dest_l); }
-inline void TM68000::GetDestByteNotA() { m68k_get_dest(m68k_jump_get_dest_b_not_a); }
-inline void TM68000::GetDestWordNotA() { m68k_get_dest(m68k_jump_get_dest_w_not_a); }
-inline void TM68000::GetDestLongNotA() { m68k_get_dest(m68k_jump_get_dest_l_not_a); }
+// The same where a data register is a valid destination: taken here.
+inline void m68k_get_dest_or_dn(const m68k_routine (&table)[8])
+{
+  if (!M68000.ReadModifyWrite)
+    M68000.ExceptionPc = pc + 2;
+  if (ea_mode() == 0)
+    m68k_dest = (uint8_t*)&r[ea_reg()];
+  else
+    table[ea_mode()]();
+}
+
+inline void TM68000::GetDestByte() { m68k_get_dest_or_dn(m68k_jump_get_dest_b); }
+inline void TM68000::GetDestWord() { m68k_get_dest_or_dn(m68k_jump_get_dest_w); }
+inline void TM68000::GetDestLong() { m68k_get_dest_or_dn(m68k_jump_get_dest_l); }
+inline void TM68000::GetDestByteNotA() { m68k_get_dest_or_dn(m68k_jump_get_dest_b_not_a); }
+inline void TM68000::GetDestWordNotA() { m68k_get_dest_or_dn(m68k_jump_get_dest_w_not_a); }
+inline void TM68000::GetDestLongNotA() { m68k_get_dest_or_dn(m68k_jump_get_dest_l_not_a); }
 inline void TM68000::GetDestWordNotAOrD() { m68k_get_dest(m68k_jump_get_dest_w_not_a_or_d); }
 
 template <int S> inline void m68k_get_source(bool allow_an)

@@ -88,50 +88,36 @@ template <int S> inline void set_register(int n, uint32_t v)
   r[n] = (int32_t)(((uint32_t)r[n] & ~m) | (v & m));
 }
 
+template <int S> M68K_INLINE uint16_t sign_bit(uint32_t v) { return (uint16_t)(v >> (OperandSize<S>::bits - 1) & 1); }
+template <int S> M68K_INLINE uint16_t zero_bit(uint32_t v) { return (v & OperandSize<S>::mask) == 0; }
+
 // N and Z from the result, V and C cleared, X kept.
-template <int S> inline void flags_nz_clear_vc(uint32_t result)
+template <int S> M68K_INLINE void flags_nz_clear_vc(uint32_t result)
 {
-  sr &= (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
-  if (result & OperandSize<S>::msb)
-    sr |= SR_N;
-  else if (!(result & OperandSize<S>::mask))
-    sr |= SR_Z;
+  sr = (uint16_t)((sr & ~(SR_N | SR_Z | SR_V | SR_C)) | sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
 }
 
-inline bool msb_set(uint32_t v, uint32_t msb) { return (v & msb) != 0; }
 
 // result = d + s (+ X): X and C carry, V overflow, N sign, Z zero.
-template <int S> inline void flags_add(uint32_t s, uint32_t d, uint32_t result)
+template <int S> M68K_INLINE void flags_add(uint32_t s, uint32_t d, uint32_t result)
 {
-  constexpr uint32_t m = OperandSize<S>::msb;
-  sr &= (uint16_t)~(SR_X | SR_N | SR_Z | SR_V | SR_C);
-  if (msb_set((s & d) | (~result & (s | d)), m))
-    sr |= SR_X | SR_C;
-  if (msb_set((s ^ result) & (d ^ result), m))
-    sr |= SR_V;
-  if (result & m)
-    sr |= SR_N;
-  if (!(result & OperandSize<S>::mask))
-    sr |= SR_Z;
+  uint16_t carry = sign_bit<S>((s & d) | (~result & (s | d)));
+  uint16_t overflow = sign_bit<S>((s ^ result) & (d ^ result));
+  sr = (uint16_t)((sr & ~(SR_X | SR_N | SR_Z | SR_V | SR_C)) | carry * (SR_X | SR_C) | overflow << 1 |
+                  sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
 }
 
 // result = d - s (- X): X and C borrow.
-template <int S> inline void flags_sub(uint32_t s, uint32_t d, uint32_t result)
+template <int S> M68K_INLINE void flags_sub(uint32_t s, uint32_t d, uint32_t result)
 {
-  constexpr uint32_t m = OperandSize<S>::msb;
-  sr &= (uint16_t)~(SR_X | SR_N | SR_Z | SR_V | SR_C);
-  if (msb_set((s & ~d) | (result & ~d) | (s & result), m))
-    sr |= SR_X | SR_C;
-  if (msb_set((s ^ d) & (result ^ d), m))
-    sr |= SR_V;
-  if (result & m)
-    sr |= SR_N;
-  if (!(result & OperandSize<S>::mask))
-    sr |= SR_Z;
+  uint16_t borrow = sign_bit<S>((s & ~d) | (result & ~d) | (s & result));
+  uint16_t overflow = sign_bit<S>((s ^ d) & (result ^ d));
+  sr = (uint16_t)((sr & ~(SR_X | SR_N | SR_Z | SR_V | SR_C)) | borrow * (SR_X | SR_C) | overflow << 1 |
+                  sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
 }
 
 // Comparison d - s: N, Z, V, C; X kept.
-template <int S> inline void flags_cmp(uint32_t s, uint32_t d)
+template <int S> M68K_INLINE void flags_cmp(uint32_t s, uint32_t d)
 {
   uint16_t x = sr & SR_X;
   flags_sub<S>(s, d, d - s);
@@ -139,7 +125,7 @@ template <int S> inline void flags_cmp(uint32_t s, uint32_t d)
 }
 
 // ADDX, SUBX and NEGX keep Z unless the result is not zero.
-template <int S> inline void flags_keep_z_unless_nonzero(uint16_t old_sr, uint32_t result)
+template <int S> M68K_INLINE void flags_keep_z_unless_nonzero(uint16_t old_sr, uint32_t result)
 {
   if (result & OperandSize<S>::mask)
     sr &= (uint16_t)~SR_Z;

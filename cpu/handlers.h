@@ -1,12 +1,23 @@
 // The instruction handlers reached through the dispatch tables.
 #pragma once
 
+#include "cpu/dispatch.h"
+
 // First-level entries and second-level dispatchers.
 void m68k_0000(); void m68k_0001(); void m68k_0010(); void m68k_0011();
 void m68k_0100(); void m68k_0101(); void m68k_0110(); void m68k_0111();
 void m68k_1000(); void m68k_1001(); void m68k_1010(); void m68k_1011();
 void m68k_1100(); void m68k_1101(); void m68k_1110(); void m68k_1111();
 void m68k_line_4_stuff();
+// MOVE.B, MOVE.W and MOVE.L by destination mode (ir bits 8-6), which m68k_0001,
+// m68k_0011 and m68k_0010 choose from.
+extern const m68k_routine m68k_move_b_by_destination[8];
+extern const m68k_routine m68k_move_w_by_destination[8];
+extern const m68k_routine m68k_move_l_by_destination[8];
+// The same by destination mode and source mode (ir bits 5-3), for the opcode table.
+extern const m68k_routine m68k_move_b_by_modes[8][8];
+extern const m68k_routine m68k_move_w_by_modes[8][8];
+extern const m68k_routine m68k_move_l_by_modes[8][8];
 
 // Line 0.
 void m68k_ori_b(); void m68k_ori_w(); void m68k_ori_l();

@@ -1,4 +1,5 @@
 #include "cpu/ea.h"
+#include "cpu/ea_modes.h"
 #include "cpu/exception.h"
 #include "cpu/flags.h"
 #include "cpu/handlers.h"
@@ -22,7 +23,7 @@ template <int S> inline uint32_t fetch_immediate()
   return S == 1 ? (v & 0xFF) : v;
 }
 
-template <int S> void apply(ImmediateOp op, uint32_t imm)
+template <int S> M68K_INLINE void apply(ImmediateOp op, uint32_t imm)
 {
   uint32_t d = dest_value<S>();
   uint32_t result;
@@ -51,7 +52,7 @@ template <int S> void apply(ImmediateOp op, uint32_t imm)
   set_dest_value<S>(result);
 }
 
-template <int S> void immediate_to_ea(ImmediateOp op)
+template <int S, int MODE = -1> M68K_INLINE void immediate_to_ea(ImmediateOp op)
 {
   TM68000::InstructionTimeRound(4);
   if (S == 4)
@@ -63,7 +64,7 @@ template <int S> void immediate_to_ea(ImmediateOp op)
     else
       M68000.DataBus = (uint16_t)imm;
   }
-  m68k_get_dest_not_a<S>();
+  m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
   if (destination_is_memory()) {
     TM68000::InstructionTimeRound(4);
@@ -122,7 +123,7 @@ void immediate_to_sr(ImmediateOp op)
   }
 }
 
-template <int S> void logic_immediate(ImmediateOp op)
+template <int S, int MODE = -1> M68K_INLINE void logic_immediate(ImmediateOp op)
 {
   if (targets_status_register() && S != 4) {
     if (S == 1)
@@ -131,7 +132,7 @@ template <int S> void logic_immediate(ImmediateOp op)
       immediate_to_sr(op);
     return;
   }
-  immediate_to_ea<S>(op);
+  immediate_to_ea<S, MODE>(op);
 }
 
 template <int S> void cmpi()
@@ -329,3 +330,27 @@ void m68k_movep_l_from_dN_or_bset()
   else
     dynamic_bit(BIT_SET);
 }
+
+// ---- Handlers built once per addressing mode, for the opcode table ----
+
+namespace {
+
+template <ImmediateOp OP, int S, int MODE> void logic_immediate_in_mode() { logic_immediate<S, MODE>(OP); }
+template <ImmediateOp OP, int S, int MODE> void immediate_to_ea_in_mode() { immediate_to_ea<S, MODE>(OP); }
+
+M68K_SIZES_BY_MODE(ori, logic_immediate_in_mode, OP_OR)
+M68K_SIZES_BY_MODE(andi, logic_immediate_in_mode, OP_AND)
+M68K_SIZES_BY_MODE(eori, logic_immediate_in_mode, OP_EOR)
+M68K_SIZES_BY_MODE(subi, immediate_to_ea_in_mode, OP_SUB)
+M68K_SIZES_BY_MODE(addi, immediate_to_ea_in_mode, OP_ADD)
+
+} // namespace
+
+const m68k_mode_variants m68k_line_0_variants[] = {
+  {m68k_ori_b, ori_b}, {m68k_ori_w, ori_w}, {m68k_ori_l, ori_l},
+  {m68k_andi_b, andi_b}, {m68k_andi_w, andi_w}, {m68k_andi_l, andi_l},
+  {m68k_eori_b, eori_b}, {m68k_eori_w, eori_w}, {m68k_eori_l, eori_l},
+  {m68k_subi_b, subi_b}, {m68k_subi_w, subi_w}, {m68k_subi_l, subi_l},
+  {m68k_addi_b, addi_b}, {m68k_addi_w, addi_w}, {m68k_addi_l, addi_l},
+  {nullptr, nullptr},
+};

@@ -242,7 +242,7 @@ void m68k_jsr()
   }
   effective_address = target;
   TM68000::InstructionTimeRound(4);
-  TM68000::ReadW(target);
+  TM68000::ReadJumpTarget(target);
   M68000.FetchForCall(target);
   TM68000::InstructionTimeRound(4);
   TM68000::InstructionTimeRound(4);
@@ -260,7 +260,7 @@ void m68k_jmp()
     return;
   }
   effective_address = target;
-  TM68000::ReadW(target);
+  TM68000::ReadJumpTarget(target);
   TM68000::InstructionTimeRound(4);
   M68000.SetPC(target);
   TM68000::InstructionTimeRound(4);
@@ -273,8 +273,7 @@ void m68k_rts()
   TM68000::InstructionTimeRound(4);
   uint32_t target = m68k_lpeek((uint32_t)r[15]);
   r[15] += 4;
-  TM68000::ReadW(target);
-  M68000.SetPC(target);
+  M68000.JumpTo(target);
   intercept_os();
 }
 
@@ -288,8 +287,7 @@ void m68k_rtr()
   sr = (uint16_t)(((sr & 0xFF00) | ccr) & SR_VALID_BITS);
   uint32_t target = m68k_lpeek(sp + 2);
   r[15] += 4;
-  TM68000::ReadW(target);
-  M68000.SetPC(target);
+  M68000.JumpTo(target);
   intercept_os();
 }
 

@@ -1,4 +1,5 @@
 #include "cpu/ea.h"
+#include "cpu/ea_modes.h"
 #include "cpu/exception.h"
 #include "cpu/flags.h"
 #include "cpu/handlers.h"
@@ -9,10 +10,10 @@ enum UnaryOp { UN_NEGX, UN_CLR, UN_NEG, UN_NOT };
 
 inline bool memory_operand() { return ea_mode() != 0; }
 
-template <int S> void unary(UnaryOp op)
+template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
 {
   M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a<S>();
+  m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
   if (memory_operand()) {
     TM68000::InstructionTimeRound(4);
@@ -21,28 +22,17 @@ template <int S> void unary(UnaryOp op)
   } else if (S == 4) {
     TM68000::InstructionTime(2);
   }
-  constexpr uint32_t msb = OperandSize<S>::msb;
-  constexpr uint32_t mask = OperandSize<S>::mask;
   uint32_t d = dest_value<S>();
   uint32_t result;
   switch (op) {
   case UN_NEG:
   case UN_NEGX: {
+    // 0 - d (- X): the flags of that subtraction.
     uint16_t old_sr = sr;
     result = 0 - d - (op == UN_NEGX && (sr & SR_X) ? 1 : 0);
-    sr &= (uint16_t)~(SR_X | SR_N | SR_Z | SR_V | SR_C);
-    if ((result | d) & msb)
-      sr |= SR_X | SR_C;
-    if (result & d & msb)
-      sr |= SR_V;
-    if (result & msb)
-      sr |= SR_N;
-    if (op == UN_NEG) {
-      if (!(result & mask))
-        sr |= SR_Z;
-    } else {
+    flags_sub<S>(d, 0, result);
+    if (op == UN_NEGX)
       flags_keep_z_unless_nonzero<S>(old_sr, result);
-    }
     break;
   }
   case UN_NOT:
@@ -255,3 +245,24 @@ void m68k_tas()
   set_dest_b((uint8_t)(v | 0x80));
   M68000.PrefetchIrc();
 }
+
+// ---- Handlers built once per addressing mode, for the opcode table ----
+
+namespace {
+
+template <UnaryOp OP, int S, int MODE> void unary_in_mode() { unary<S, MODE>(OP); }
+
+M68K_SIZES_BY_MODE(negx, unary_in_mode, UN_NEGX)
+M68K_SIZES_BY_MODE(clr, unary_in_mode, UN_CLR)
+M68K_SIZES_BY_MODE(neg, unary_in_mode, UN_NEG)
+M68K_SIZES_BY_MODE(not_, unary_in_mode, UN_NOT)
+
+} // namespace
+
+const m68k_mode_variants m68k_line_4_variants[] = {
+  {m68k_negx_b, negx_b}, {m68k_negx_w, negx_w}, {m68k_negx_l, negx_l},
+  {m68k_clr_b, clr_b}, {m68k_clr_w, clr_w}, {m68k_clr_l, clr_l},
+  {m68k_neg_b, neg_b}, {m68k_neg_w, neg_w}, {m68k_neg_l, neg_l},
+  {m68k_not_b, not__b}, {m68k_not_w, not__w}, {m68k_not_l, not__l},
+  {nullptr, nullptr},
+};

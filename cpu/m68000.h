@@ -17,12 +17,13 @@ enum {
 class TM68000 {
 public:
   uint32_t ExceptionPc;   // program counter for a bus- or address-error frame
+  // The three fields the instruction step clears, side by side so that one store does it.
   bool ReadModifyWrite;   // the running instruction reads its destination before writing it
-  int32_t PrefetchState;  // 0 done, 1 closing prefetch owed, 2 refetch after the write
+  bool EClockSynced;
+  int8_t PrefetchState;   // 0 done, 1 closing prefetch owed, 2 refetch after the write
   bool UseSavedIrd;       // the next prefetch after a jump puts SavedIrd in the first word
   uintptr_t FetchForCallPtr; // where FetchForCall read SavedIrd
   uint16_t SavedIrd;      // first word of a JSR target, read before the return address is pushed
-  bool EClockSynced;
   uint8_t EClockWait[3];
   uint8_t TraceState;     // 4: the trace exception follows this instruction
   uint16_t DataBus;       // last word seen on the data bus
@@ -31,6 +32,10 @@ public:
 
   void Reset();
   void Process();
+  // Instructions until the cycle budget is spent or the run is asked to stop.
+  void ProcessWhileRunning();
+  inline void Step();
+  void AfterInstruction();
 
   static void InstructionTime(int n) { cpu_cycles -= n; }
   static void InstructionTimeRound(int n)
@@ -39,8 +44,14 @@ public:
     cpu_cycles &= -4;
   }
 
-  void SetPC(uint32_t address);
+  inline void SetPC(uint32_t address);
+  void SetPCSlow(uint32_t address);
   void PrefetchSetPC();
+  // The read of a jump or branch target's word that raises its address or bus error.
+  static inline void ReadJumpTarget(uint32_t address);
+  // That read and SetPC, one after the other.
+  inline void JumpTo(uint32_t address);
+  inline void JumpInBlock(uint32_t address, uint32_t a, uint16_t first);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
   void RefetchIr();
@@ -88,10 +99,70 @@ extern uint32_t lpfetch;          // ST address of the word the fetch pointer st
 extern uint32_t lpfetch_bound;    // the stream leaves its block when lpfetch reaches this
 extern uintptr_t fetch_host_base; // the host word of ST address a is at fetch_host_base - a
 extern bool fetch_special;        // the stream is not read from a block (I/O, palette, memory not fitted)
+// The addresses of the RAM or ROM block the stream reads, [fetch_block_start,
+// fetch_block_end), where a jump needs no new choice of region; empty otherwise.
+// The block counts while it is still where it was (a new RAM or TOS moves it) and,
+// for RAM, below the live top of RAM, himem.
+extern uint32_t fetch_block_start, fetch_block_end;
+extern bool fetch_block_is_ram;
+extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
+
+// The target lies in the stream's RAM or ROM block: its words are read from the block.
+M68K_INLINE bool in_fetch_block(uint32_t a)
+{
+  if (a < fetch_block_start || a >= fetch_block_end)
+    return false;
+  if (fetch_block_is_ram)
+    return a < himem && fetch_block_end_minus_2 == Mem_End_minus_2;
+  return fetch_block_end_minus_2 == Rom_End_minus_2;
+}
 
 void set_pc(uint32_t address);
 
-inline void TM68000::FetchWord(uint16_t& out)
+// A jump to a, even and inside the stream's block, whose first word is first: the
+// queue is filled from the block as the full choice of region would fill it.
+M68K_INLINE void TM68000::JumpInBlock(uint32_t address, uint32_t a, uint16_t first)
+{
+  pc_high_byte = address & 0xFF000000;
+  pc = a;
+  prefetch_buf[0] = UseSavedIrd ? SavedIrd : first;
+  prefetch_buf[1] = a + 2 < lpfetch_bound ? host_rd16((const uint8_t*)(fetch_host_base - a - 2)) : 0xFFFF;
+  lpfetch = a + 2;
+  prefetched_2 = true;
+  UseSavedIrd = false;
+}
+
+M68K_INLINE void TM68000::SetPC(uint32_t address)
+{
+  uint32_t a = address & 0xFFFFFF;
+  if ((a & 1) || !in_fetch_block(a))
+    SetPCSlow(address);
+  else
+    JumpInBlock(address, a, host_rd16((const uint8_t*)(fetch_host_base - a)));
+}
+
+M68K_INLINE void TM68000::ReadJumpTarget(uint32_t address)
+{
+  uint32_t a = address & 0xFFFFFF;
+  if (!(a & 1) && in_fetch_block(a) && (!fetch_block_is_ram || ram_readable(a)))
+    m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
+  else
+    ReadW(address);
+}
+
+M68K_INLINE void TM68000::JumpTo(uint32_t address)
+{
+  uint32_t a = address & 0xFFFFFF;
+  if ((a & 1) || !in_fetch_block(a) || (fetch_block_is_ram && !ram_readable(a))) {
+    ReadW(address);
+    SetPC(address);
+    return;
+  }
+  m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
+  JumpInBlock(address, a, m68k_src_w);
+}
+
+M68K_INLINE void TM68000::FetchWord(uint16_t& out)
 {
   out = prefetch_buf[0];
   if (fetch_special) {
@@ -109,7 +180,7 @@ inline void TM68000::FetchWord(uint16_t& out)
     FetchBoundReached();
 }
 
-inline void TM68000::PrefetchIrc()
+M68K_INLINE void TM68000::PrefetchIrc()
 {
   if (fetch_special)
     PrefetchIrcSpecial();

@@ -1,19 +1,23 @@
 #include "cpu/ea.h"
+#include "cpu/ea_modes.h"
 #include "cpu/flags.h"
 #include "cpu/handlers.h"
 
 namespace {
 
-template <int S> void move()
+
+// One routine per size and destination mode, and per source mode (negative: any,
+// taken from the tables), so that the opcode table reaches the modes' code directly.
+template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
 {
   M68000.PrefetchState = 1;
-  int dest_mode = (ir >> 6) & 7;
+  constexpr int dest_mode = DEST_MODE;
   int dest_reg = (ir >> 9) & 7;
   if ((dest_mode == 7 && dest_reg >= 2) || (S == 1 && (dest_mode == 1 || ea_mode() == 1))) {
     m68k_unrecognised();
     return;
   }
-  m68k_get_source<S>(true);
+  m68k_get_source_mode<S, SOURCE_MODE>(true);
   uint32_t value = source_value<S>();
   M68000.ExceptionPc = pc + 2;
   if (dest_mode == 0) {
@@ -71,7 +75,8 @@ template <int S> void move()
     M68000.DataBus |= (uint16_t)(int16_t)(int8_t)value;
   else if (S == 4)
     M68000.DataBus = (uint16_t)value;
-  sized_poke_abus<S>(value);
+  if (!m68k_poke_abus_plain<S>(value))
+    sized_poke_abus<S>(value);
   if (dest_mode == 3)
     an += (int32_t)step;
   else if (dest_mode == 4)
@@ -86,6 +91,21 @@ template <int S> void move()
 
 } // namespace
 
-void m68k_0001() { move<1>(); }
-void m68k_0011() { move<2>(); }
-void m68k_0010() { move<4>(); }
+#define M68K_MOVE_BY_DESTINATION(S) \
+  {move<S, 0>, move<S, 1>, move<S, 2>, move<S, 3>, move<S, 4>, move<S, 5>, move<S, 6>, move<S, 7>}
+const m68k_routine m68k_move_b_by_destination[8] = M68K_MOVE_BY_DESTINATION(1);
+const m68k_routine m68k_move_w_by_destination[8] = M68K_MOVE_BY_DESTINATION(2);
+const m68k_routine m68k_move_l_by_destination[8] = M68K_MOVE_BY_DESTINATION(4);
+#undef M68K_MOVE_BY_DESTINATION
+
+#define M68K_MOVE_BY_MODES(S)                                                                                    \
+  M68K_BY_MODE(move, S, 0), M68K_BY_MODE(move, S, 1), M68K_BY_MODE(move, S, 2), M68K_BY_MODE(move, S, 3),      \
+    M68K_BY_MODE(move, S, 4), M68K_BY_MODE(move, S, 5), M68K_BY_MODE(move, S, 6), M68K_BY_MODE(move, S, 7)
+const m68k_routine m68k_move_b_by_modes[8][8] = {M68K_MOVE_BY_MODES(1)};
+const m68k_routine m68k_move_w_by_modes[8][8] = {M68K_MOVE_BY_MODES(2)};
+const m68k_routine m68k_move_l_by_modes[8][8] = {M68K_MOVE_BY_MODES(4)};
+#undef M68K_MOVE_BY_MODES
+
+void m68k_0001() { m68k_move_b_by_destination[(ir >> 6) & 7](); }
+void m68k_0011() { m68k_move_w_by_destination[(ir >> 6) & 7](); }
+void m68k_0010() { m68k_move_l_by_destination[(ir >> 6) & 7](); }

@@ -2,6 +2,7 @@
 #include "cpu/m68000.h"
 #include "machine/iodecoder.h"
 #include "machine/option.h"
+#include "machine/run.h"
 #include "video/shifter.h"
 
 TM68000 M68000;
@@ -12,6 +13,9 @@ uint32_t lpfetch;
 uint32_t lpfetch_bound;
 uintptr_t fetch_host_base;
 bool fetch_special;
+uint32_t fetch_block_start, fetch_block_end;
+bool fetch_block_is_ram;
+const uint8_t* fetch_block_end_minus_2;
 
 namespace {
 
@@ -59,22 +63,26 @@ inline uintptr_t palette_host_base()
 }
 
 // The memory block that holds the instruction word at a (RAM, ROM or cartridge):
-// the host base of its words and the address at which the stream leaves it. False
-// for every other address.
-inline bool stream_block(uint32_t a, uintptr_t& base, uint32_t& bound)
+// the host base of its words and the address at which the stream leaves it, and
+// the addresses this choice covers (none for the cartridge, which can be taken
+// out while running). False for every other address.
+struct StreamBlock {
+  uintptr_t base;
+  uint32_t bound;
+  uint32_t start, end;
+  bool ram;
+};
+
+inline bool stream_block(uint32_t a, StreamBlock& b)
 {
   if (a < himem) {
-    base = host_base_for(Mem_End_minus_2, 0);
-    bound = mem_len + 160;
+    b = {host_base_for(Mem_End_minus_2, 0), mem_len + 160, 0, himem, true};
   } else if (a >= rom_addr && a <= 0xE3FFFF) {
-    base = host_base_for(Rom_End_minus_2, rom_addr);
-    bound = 0xE40000;
+    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xE40000, rom_addr, 0xE40000, false};
   } else if (a >= MEM_CART_BASE && a < MEM_CART_END && cart != nullptr) {
-    base = host_base_for(Cart_End_minus_2, MEM_CART_BASE);
-    bound = MEM_CART_END;
+    b = {host_base_for(Cart_End_minus_2, MEM_CART_BASE), MEM_CART_END, 0, 0, false};
   } else if (a >= MEM_TOS_HIGH_BASE && a <= 0xFEFFFF && tos_high) {
-    base = host_base_for(Rom_End_minus_2, rom_addr);
-    bound = 0xFF0000;
+    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xFF0000, MEM_TOS_HIGH_BASE, 0xFF0000, false};
   } else {
     return false;
   }
@@ -125,10 +133,11 @@ void TM68000::Reset()
 
 void set_pc(uint32_t address) { M68000.SetPC(address); }
 
-void TM68000::SetPC(uint32_t address)
+void TM68000::SetPCSlow(uint32_t address)
 {
   pc_high_byte = address & 0xFF000000;
   pc = address & 0xFFFFFF;
+  fetch_block_start = fetch_block_end = 0;
   if (pc & 1) {
     // The 68000 cannot fetch from an odd address.
     exception(BOMBS_ADDRESS_ERROR, EA_FETCH, address);
@@ -137,8 +146,17 @@ void TM68000::SetPC(uint32_t address)
   fetch_special = false;
   fetch_region = FETCH_BLOCK;
   lpfetch = pc;
-  if (!stream_block(pc, fetch_host_base, lpfetch_bound))
+  StreamBlock b;
+  if (stream_block(pc, b)) {
+    fetch_host_base = b.base;
+    lpfetch_bound = b.bound;
+    fetch_block_start = b.start;
+    fetch_block_end = b.end;
+    fetch_block_is_ram = b.ram;
+    fetch_block_end_minus_2 = b.ram ? Mem_End_minus_2 : Rom_End_minus_2;
+  } else {
     set_special_stream();
+  }
   PrefetchSetPC();
 }
 
@@ -214,15 +232,15 @@ void TM68000::RefetchIr()
 void TM68000::FetchForCall(uint32_t address)
 {
   uint32_t a = address & 0xFFFFFF;
+  StreamBlock b;
   uintptr_t base;
-  uint32_t bound;
-  if (!stream_block(a, base, bound)) {
-    if (in_palette_registers(a)) {
-      base = palette_host_base();
-    } else {
-      base = host_base_for(Mem_End_minus_2, 0);
-      a = 0;
-    }
+  if (stream_block(a, b)) {
+    base = b.base;
+  } else if (in_palette_registers(a)) {
+    base = palette_host_base();
+  } else {
+    base = host_base_for(Mem_End_minus_2, 0);
+    a = 0;
   }
   FetchForCallPtr = base - a;
   SavedIrd = host_rd16((const uint8_t*)FetchForCallPtr);
@@ -235,8 +253,10 @@ int TM68000::SyncEClock(int position)
   if (EClockSynced)
     return 0;
   EClockSynced = true;
-  uint32_t t = (uint32_t)(cpu_timer - cpu_cycles - 4 * (int32_t)Shifter.lines_508);
-  uint32_t phase = t % 10;
+  // The phase is taken from the E-clock origin, which moves in whole E-clock periods,
+  // so that it runs on evenly when the cycle count wraps.
+  int32_t t = time_diff(cpu_time_now(), shifter_cycle_base) - 4 * (int32_t)Shifter.lines_508;
+  int32_t phase = (t % 10 + 10) % 10;
   int wait = 0;
   if (phase == 2 || phase == 4)
     wait = 4;

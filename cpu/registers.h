@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+// For the small helpers of the instruction step and the handlers, and for those that
+// handlers call with a constant operation: inlined into each caller, where the
+// choice of operation folds away.
+#define M68K_INLINE inline __attribute__((always_inline))
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the byte-reversed ST memory layout needs a little-endian host");
 
 // Status register bits.
@@ -57,7 +62,8 @@ enum : uint32_t {
 // Time base: cpu_cycles counts down to the next event at absolute time cpu_timer.
 // Absolute times wrap round every 2^32 cycles (about nine minutes at 8 MHz), so they
 // are only ever compared and subtracted through these helpers, which work in unsigned
-// arithmetic and read the result as signed: defined for every value.
+// arithmetic and read the result as signed: defined for every value. The scan-line
+// count of the agenda is such a time too.
 extern int32_t cpu_cycles;
 extern int32_t cpu_timer;
 

@@ -9,7 +9,7 @@ enum ShiftKind { SHIFT_AS, SHIFT_LS, SHIFT_ROX, SHIFT_RO };
 
 // Shift or rotate `value` (the low `bits` bits) by `count`; sets N, Z, V, C
 // and X as the 68000 does and returns the result.
-uint32_t shift(ShiftKind kind, bool left, uint32_t value, int bits, int count)
+M68K_INLINE uint32_t shift(ShiftKind kind, bool left, uint32_t value, int bits, int count)
 {
   const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
   const uint32_t msb = 1u << (bits - 1);
@@ -84,7 +84,7 @@ uint32_t shift(ShiftKind kind, bool left, uint32_t value, int bits, int count)
   return result;
 }
 
-template <int S> void shift_register(ShiftKind kind, bool left)
+template <int S> M68K_INLINE void shift_register(ShiftKind kind, bool left)
 {
   int count;
   if (ir & 0x20)

@@ -81,7 +81,7 @@ void video_memory_check(uint32_t a)
 {
   if (a < shifter_draw_pointer || !Shifter.FetchingLine())
     return;
-  int32_t line_cycle = cpu_time_now() - cpu_timer_at_start_of_hbl;
+  int32_t line_cycle = shifter_line_cycle();
   if ((int64_t)a < (int64_t)shifter_draw_pointer_at_start_of_line + line_cycle / 2)
     Shifter.Render(line_cycle, 1);
 }
@@ -213,18 +213,10 @@ template <int S> void io_write(uint32_t a, uint32_t v)
     io_write_l(a, v);
 }
 
-template <int S> void host_write(uint8_t* p, uint32_t v)
-{
-  if (S == 1)
-    *p = (uint8_t)v;
-  else if (S == 2)
-    host_wr16(p, (uint16_t)v);
-  else
-    host_wr32(p, v);
-}
-
 template <int S> void poke_abus(uint32_t v)
 {
+  if (m68k_poke_abus_plain<S>(v))
+    return;
   uint32_t a = abus &= 0xFFFFFF;
   if (S > 1 && (a & 1)) {
     exception(BOMBS_ADDRESS_ERROR, EA_WRITE, a);
@@ -237,12 +229,8 @@ template <int S> void poke_abus(uint32_t v)
       exception(BOMBS_BUS_ERROR, EA_WRITE, a);
     return;
   }
-  if (a < himem && a >= MEM_FIRST_WRITEABLE && a < shifter_draw_pointer) {
-    host_write<S>(Mem_End - S - a, v); // below the video counter: nothing to draw first
-    return;
-  }
   if (uint8_t* p = guarded_target(a, S))
-    host_write<S>(p, v);
+    host_write_sized<S>(p, v);
 }
 
 } // namespace

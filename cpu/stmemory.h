@@ -98,6 +98,31 @@ void m68k_poke_abus(uint8_t v);
 void m68k_dpoke_abus(uint16_t v);
 void m68k_lpoke_abus(uint32_t v);
 
+extern uint32_t shifter_draw_pointer; // the video counter (video/shifter.h)
+
+template <int S> inline void host_write_sized(uint8_t* p, uint32_t v)
+{
+  if (S == 1)
+    *p = (uint8_t)v;
+  else if (S == 2)
+    host_wr16(p, (uint16_t)v);
+  else
+    host_wr32(p, v);
+}
+
+// The guarded write's commonest case, done here: RAM that every mode may write,
+// below the video counter, so that nothing needs drawing first. False when the
+// full path must decide.
+template <int S> M68K_INLINE bool m68k_poke_abus_plain(uint32_t v)
+{
+  uint32_t a = abus & 0xFFFFFF;
+  if ((S > 1 && (a & 1)) || a >= himem || a < MEM_FIRST_WRITEABLE || a >= shifter_draw_pointer)
+    return false;
+  abus = a;
+  host_write_sized<S>(Mem_End - S - a, v);
+  return true;
+}
+
 // Direct write path (MOVEM, MOVEP, the operating-system hooks): plain permitted
 // RAM writes at once, everything else through the guarded path.
 inline void m68k_poke(uint32_t a, uint8_t v)

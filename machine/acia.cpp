@@ -113,7 +113,7 @@ static uint8_t acia_read_status(int a) {
     if (c.irq) s |= 0x80;
     return s;
   }
-  int since = abs(cpu_time_now() - c.last_tx_write_time);
+  int since = abs(time_diff(cpu_time_now(), c.last_tx_write_time));
   if (since <= 199) return uint8_t(c.SR & ~0x02);
   if (a == ACIA_IKBD) return c.SR;
   if (since > 2699) {
@@ -179,7 +179,8 @@ static void acia_write_ikbd_data(uint8_t byte) {
     }
     c.tx_flag = 1;
     // A byte still in transit to the keyboard processor is replaced by the new one.
-    if (abs(t - c.last_tx_write_time) <= 511 && agenda_replace_param(agenda_ikbd_process, byte)) return;
+    if (abs(time_diff(t, c.last_tx_write_time)) <= 511 && agenda_replace_param(agenda_ikbd_process, byte))
+      return;
     c.last_tx_write_time = t;
     agenda_add(agenda_ikbd_process, 5, byte);
     return;
@@ -187,7 +188,7 @@ static void acia_write_ikbd_data(uint8_t byte) {
   c.SR &= uint8_t(~0x02);
   if (c.IrqForTx()) c.SR &= 0x7F;
   ACIA_drive_irq_line();
-  if (c.line_tx_busy && t - c.last_tx_write_time > 199) {
+  if (c.line_tx_busy && time_diff(t, c.last_tx_write_time) > 199) {
     c.TDR = byte;
     c.byte_waiting_tx = 1;
     return;
@@ -210,7 +211,7 @@ static void acia_write_midi_data(uint8_t byte) {
     c.SR &= uint8_t(~0x02);
     ACIA_drive_irq_line();
   }
-  bool free = hd6301() ? abs(t - c.last_tx_write_time) > 2699
+  bool free = hd6301() ? abs(time_diff(t, c.last_tx_write_time)) > 2699
                        : agenda_get_queue_pos(agenda_acia_tx_delay_MIDI) < 0;
   if (free) {
     if (!hd6301() && c.tx_irq_enabled) {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "cpu/registers.h"
 #include "machine/option.h"
 #include "video/shifter.h"
 
@@ -12,19 +13,43 @@ int agenda_next_time = INT_MAX;
 std::mutex agenda_mutex;
 std::atomic<int> hbl_count{0};
 
+namespace {
+
+int sharing_threads = 0; // changed on the main thread only, while no such thread runs
+
+// The agenda's lock, taken only while another thread can use the agenda.
+class AgendaLock {
+ public:
+  AgendaLock() : locked(sharing_threads > 0) {
+    if (locked) agenda_mutex.lock();
+  }
+  ~AgendaLock() {
+    if (locked) agenda_mutex.unlock();
+  }
+  AgendaLock(const AgendaLock &) = delete;
+  AgendaLock &operator=(const AgendaLock &) = delete;
+
+ private:
+  bool locked;
+};
+
+} // namespace
+
+void agenda_share(bool with_thread) { sharing_threads += with_thread ? 1 : -1; }
+
 static void agenda_update_next_time() {
-  agenda_next_time = agenda_length ? agenda[agenda_length - 1].time : hbl_count.load() - 1;
+  agenda_next_time = agenda_length ? agenda[agenda_length - 1].time : time_add(hbl_count.load(), -1);
 }
 
 void agenda_add(LPAGENDAPROC routine, int n, int param) {
-  std::lock_guard<std::mutex> lock(agenda_mutex);
+  AgendaLock lock;
   if (agenda_length >= MAX_AGENDA_LENGTH) {
     printf("AARRRGGGHH!: Agenda full, can't add!\n");
     return;
   }
-  int due = hbl_count.load() + n;
+  int due = time_add(hbl_count.load(), n);
   int j = 0;
-  while (j < agenda_length && agenda[j].time - due > 0) j++;
+  while (j < agenda_length && time_diff(agenda[j].time, due) > 0) j++;
   for (int k = agenda_length; k > j; k--) agenda[k] = agenda[k - 1];
   agenda[j] = {routine, due, param};
   agenda_length++;
@@ -32,7 +57,7 @@ void agenda_add(LPAGENDAPROC routine, int n, int param) {
 }
 
 void agenda_delete(LPAGENDAPROC routine) {
-  std::lock_guard<std::mutex> lock(agenda_mutex);
+  AgendaLock lock;
   int out = 0;
   for (int i = 0; i < agenda_length; i++) {
     if (agenda[i].perform != routine) agenda[out++] = agenda[i];
@@ -42,7 +67,7 @@ void agenda_delete(LPAGENDAPROC routine) {
 }
 
 int agenda_get_queue_pos(LPAGENDAPROC routine) {
-  std::lock_guard<std::mutex> lock(agenda_mutex);
+  AgendaLock lock;
   for (int i = agenda_length - 1; i >= 0; i--) {
     if (agenda[i].perform == routine) return i;
   }
@@ -50,7 +75,7 @@ int agenda_get_queue_pos(LPAGENDAPROC routine) {
 }
 
 bool agenda_replace_param(LPAGENDAPROC routine, int param) {
-  std::lock_guard<std::mutex> lock(agenda_mutex);
+  AgendaLock lock;
   for (int i = agenda_length - 1; i >= 0; i--) {
     if (agenda[i].perform == routine) {
       agenda[i].param = param;
@@ -61,7 +86,7 @@ bool agenda_replace_param(LPAGENDAPROC routine, int param) {
 }
 
 void agenda_clear() {
-  std::lock_guard<std::mutex> lock(agenda_mutex);
+  AgendaLock lock;
   agenda_length = 0;
 }
 
@@ -69,8 +94,8 @@ void agenda_process() {
   for (;;) {
     agenda_entry job;
     {
-      std::lock_guard<std::mutex> lock(agenda_mutex);
-      if (agenda_length == 0 || hbl_count.load() - agenda[agenda_length - 1].time < 0) {
+      AgendaLock lock;
+      if (agenda_length == 0 || time_diff(hbl_count.load(), agenda[agenda_length - 1].time) < 0) {
         agenda_update_next_time();
         return;
       }

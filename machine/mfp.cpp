@@ -9,6 +9,8 @@
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
+#include "machine/blitter.h"
+#include "machine/jitter.h"
 #include "machine/mmu.h"
 #include "machine/option.h"
 #include "machine/run.h"
@@ -63,7 +65,7 @@ void TMC68901::Init() {
 
 uint8_t TMC68901::GetReg(int reg, int time) {
   time = resolve(time);
-  int since = time - WriteTime;
+  int since = time_diff(time, WriteTime);
   if (reg == LastRegisterWritten && since >= 0 && since <= 4) return LastRegisterOldValue;
   return mfp_reg[reg];
 }
@@ -102,7 +104,8 @@ void TMC68901::UpdateNextIrq(int from, int time) {
 bool TMC68901::CheckSpurious(int ch) {
   if (!Irq[ch].IsTimer) return false;
   int t_now = now();
-  if (t_now - WriteTime < 0 || t_now - WriteTime > 4) return false;
+  int since_write = time_diff(t_now, WriteTime);
+  if (since_write < 0 || since_write > 4) return false;
   int timer = Irq[ch].Timer;
   int T = (ch == MFP_INT_TIMER_B && mfp_reg[MFPR_TBCR] == 8) ? time_of_next_timer_b
                                                              : mfp_timer_timeout[timer];
@@ -113,13 +116,14 @@ bool TMC68901::CheckSpurious(int ch) {
   uint8_t ier = before(ier_r), ipr = before(ipr_r), imr = before(imr_r);
   uint8_t ipr_now = mfp_reg[ipr_r];
   bool wrote_ipr = LastRegisterWritten == ipr_r;
-  if (wrote_ipr && IrqSetTime - WriteTime <= 4) {
+  int to_T = time_diff(T, t_now);
+  if (wrote_ipr && time_diff(IrqSetTime, WriteTime) <= 4) {
     ipr_now = LastRegisterWrittenValue;
     ipr = mfp_reg[ipr_r];
-    if ((ipr & m) && !(LastRegisterWrittenValue & m) && T - t_now > 0 && T - t_now <= 24) ipr_now |= m;
+    if ((ipr & m) && !(LastRegisterWrittenValue & m) && to_T > 0 && to_T <= 24) ipr_now |= m;
   }
   bool withdrawn = (ier & m) && (imr & m) &&
-                   ((ipr & m) || (wrote_ipr && T - t_now >= 0 && T - WriteTime <= 4));
+                   ((ipr & m) || (wrote_ipr && to_T >= 0 && time_diff(T, WriteTime) <= 4));
   if (!withdrawn) return false;
   if ((mfp_reg[ier_r] & m) && (ipr_now & m) && (mfp_reg[imr_r] & m)) return false;
   M68000.InstructionTime(50);
@@ -146,12 +150,12 @@ void mfp_gpip_set_bit(int line, bool level) {
 
 bool mfp_set_pending(int ch, int time) {
   if (exact()) {
-    if (MC68901.Irq[ch].IsGpip) time += 4;
+    if (MC68901.Irq[ch].IsGpip) time = time_add(time, 4);
     MC68901.UpdateNextIrq(ch, time);
   }
   uint8_t &ipr = mfp_reg[mfp_bank_reg(MFPR_IPRA, ch)];
   uint8_t bit = mfp_channel_bit(ch);
-  if (exact() || abs(time - mfp_time_of_start_of_last_interrupt[ch]) > 19) ipr |= bit;
+  if (exact() || abs(time_diff(time, mfp_time_of_start_of_last_interrupt[ch])) > 19) ipr |= bit;
   return ipr & bit;
 }
 
@@ -190,13 +194,17 @@ static int period_of(int timer) {
   return mfp_timer_period[timer];
 }
 
+// A time-out's distance t from now moved by whole periods: into [0, period) while it
+// lies ahead, into (0, period] once it is due or past.
+static int within_period(int t, int period) {
+  if (t > 0) return t % period;
+  return t % period + period;
+}
+
 // The time-out moved to the next period boundary after now.
 static void mfp_timer_align_timeout(int timer) {
-  int period = period_of(timer);
-  int t = mfp_timer_timeout[timer] - now();
-  if (t > 0) t %= period;
-  else t += (-t / period + 1) * period;
-  mfp_timer_timeout[timer] = now() + t;
+  int t = within_period(time_diff(mfp_timer_timeout[timer], now()), period_of(timer));
+  mfp_timer_timeout[timer] = time_add(now(), t);
 }
 
 static void mfp_update_enables() {
@@ -210,13 +218,9 @@ int mfp_calc_timer_counter(int timer) {
   int control = mfp_get_timer_control_register(timer) & 7;
   if (control == 0) return 0;
   int prescale = mfp_timer_prescale[control];
-  int t = mfp_timer_timeout[timer] - now();
-  if (t < 0) {
-    mfp_compute_period(timer);
-    int period = mfp_timer_period[timer];
-    t += (-t / period + 1) * period;
-  }
-  t %= period_of(timer);
+  int t = time_diff(mfp_timer_timeout[timer], now());
+  if (t < 0) mfp_compute_period(timer);
+  t = within_period(t, period_of(timer)) % period_of(timer);
   int ticks = int(t / CpuMfpRatio);
   mfp_timer_counter[timer] = (ticks / prescale + 1) * 64;
   return prescale - (ticks % prescale) - 1;
@@ -230,19 +234,20 @@ static void mfp_timer_control_changed(int timer, uint8_t old_cv, uint8_t new_cv,
   if (new_cv) {
     int64_t prescale = mfp_timer_prescale[new_cv];
     int64_t ticks = prescale * mfp_timer_counter[timer] / 64;
-    int timeout = now() + int(int64_t(double(ticks) * CpuMfpRatio));
+    int timeout = time_add(now(), int(int64_t(double(ticks) * CpuMfpRatio)));
     mfp_timer_enabled[timer] = mfp_interrupt_enabled[ch];
     mfp_set_period(timer, int(prescale));
     // Carry the prescaler phase over: into MFP clocks, back p of them, and out again.
     // In 64 bits: at the fastest CPU clocks the products pass 32 bits.
     int64_t phase = p < prescale ? p : prescale;
-    int64_t rel = int64_t(timeout - cpu_time_of_last_vbl);
+    int64_t rel = time_diff(timeout, cpu_time_of_last_vbl);
     rel = (rel * 2451 / 8021 - phase) * 8021 / 2451;
-    timeout = cpu_time_of_last_vbl + int(rel);
-    if (exact() && mfp_timer_period_fraction[timer]) timeout++;
+    timeout = time_add(cpu_time_of_last_vbl, int(rel));
+    if (exact() && mfp_timer_period_fraction[timer]) timeout = time_add(timeout, 1);
     mfp_timer_timeout[timer] = timeout;
   } else {
-    if (exact() && whole == 0 && mfp_timer_enabled[timer] && now() - mfp_timer_timeout[timer] >= 0 &&
+    if (exact() && whole == 0 && mfp_timer_enabled[timer] &&
+        time_diff(now(), mfp_timer_timeout[timer]) >= 0 &&
         MC68901.Enabled(ch, -1) && MC68901.MaskOK(ch, -1) && !MC68901.InService(ch, -1)) {
       if (mfp_interrupt_enabled[ch]) mfp_set_pending(ch, mfp_timer_timeout[timer]);
     }
@@ -285,7 +290,7 @@ void mfp_init_timers() {
     mfp_timer_enabled[t] = mfp_interrupt_enabled[mfp_timer_irq[t]] && control;
     if (control) {
       double cycles = double(mfp_timer_prescale[control]) * mfp_timer_counter[t] / 64 * CpuMfpRatio;
-      mfp_timer_timeout[t] = now() + int(cycles);
+      mfp_timer_timeout[t] = time_add(now(), int(cycles));
       mfp_compute_period(t);
       mfp_timer_period_change[t] = true;
     }
@@ -298,17 +303,13 @@ void handle_timeout(int timer) {
     mfp_compute_period(timer);
     mfp_timer_period_change[timer] = false;
   }
-  int period = period_of(timer);
   int old_timeout = mfp_timer_timeout[timer];
-  int t = old_timeout - now();
-  if (t <= 0) t += (-t / period + 1) * period;
-  else t %= period;
-  int new_timeout = now() + t;
+  int new_timeout = time_add(now(), within_period(time_diff(old_timeout, now()), period_of(timer)));
   if (exact()) {
     mfp_timer_period_current_fraction[timer] += mfp_timer_period_fraction[timer];
     if (mfp_timer_period_current_fraction[timer] > 999) {
       mfp_timer_period_current_fraction[timer] -= 1000;
-      new_timeout++;
+      new_timeout = time_add(new_timeout, 1);
     }
   }
   int ch = mfp_timer_irq[timer];
@@ -333,21 +334,22 @@ void event_timer_b() {
         if (mfp_interrupt_enabled[MFP_INT_TIMER_B]) mfp_set_pending(MFP_INT_TIMER_B, time_of_next_timer_b);
       }
     }
-    time_of_next_timer_b = cpu_timer_at_start_of_hbl + cpu_cycles_from_hbl_to_timer_b +
-                           scanline_time_in_cpu_cycles_at_start_of_vbl + (rand() & 2) - timer_b_de_adjust();
+    int next = cpu_cycles_from_hbl_to_timer_b + scanline_time_in_cpu_cycles_at_start_of_vbl + jitter_0_or_2() -
+               timer_b_de_adjust();
+    time_of_next_timer_b = time_add(cpu_timer_at_start_of_hbl, next);
   } else {
-    time_of_next_timer_b = cpu_timer_at_start_of_hbl + 160000;
+    time_of_next_timer_b = time_add(cpu_timer_at_start_of_hbl, 160000);
   }
 }
 
 void calc_time_of_next_timer_b() {
   bool drawn = scan_y >= shifter_first_draw_line && scan_y < shifter_last_draw_line;
   if (drawn && !(mfp_reg[MFPR_AER] & 8) &&
-      now() - cpu_timer_at_start_of_hbl < cpu_cycles_from_hbl_to_timer_b) {
-    int jitter = (exact() && KVLOption.SpecificHacks) ? 0 : (rand() & 2);
-    time_of_next_timer_b = cpu_timer_at_start_of_hbl + cpu_cycles_from_hbl_to_timer_b + jitter;
+      shifter_line_cycle() < cpu_cycles_from_hbl_to_timer_b) {
+    int jitter = (exact() && KVLOption.SpecificHacks) ? 0 : jitter_0_or_2();
+    time_of_next_timer_b = time_add(cpu_timer_at_start_of_hbl, cpu_cycles_from_hbl_to_timer_b + jitter);
   } else {
-    time_of_next_timer_b = cpu_timer_at_start_of_hbl + 160000;
+    time_of_next_timer_b = time_add(cpu_timer_at_start_of_hbl, 160000);
   }
 }
 
@@ -364,7 +366,7 @@ uint8_t mfp_read_reg(int reg) {
     mfp_calc_timer_counter(timer);
     if (exact()) M68000.InstructionTime(-4);
     int value = mfp_timer_counter[timer] / 64;
-    if (timer == MFP_TIMER_B && mfp_reg[MFPR_TBCR] == 8 && now() - time_of_next_timer_b > 4) {
+    if (timer == MFP_TIMER_B && mfp_reg[MFPR_TBCR] == 8 && time_diff(now(), time_of_next_timer_b) > 4) {
       value--;
       if (value == 0) value = mfp_reg[MFPR_TBDR];
     }
@@ -485,6 +487,7 @@ void mfp_interrupt(int ch, int time) {
       (ch < 8 && mfp_reg[MFPR_ISRA]))
     return;
   M68000.Unstop();
+  Blit.has_bus = false;  // the CPU takes the bus for the handler
   mfp_reg[mfp_bank_reg(MFPR_IPRA, ch)] &= uint8_t(~bit);
   if (mfp_reg[MFPR_VR] & 8) mfp_reg[mfp_bank_reg(MFPR_ISRA, ch)] |= bit;
   int vector = (mfp_reg[MFPR_VR] & 0xF0) + ch;
@@ -537,7 +540,8 @@ void check_for_interrupts_pending() {
   }
   if (!(ioaccess & 0x800) && cpu_level() < 6) {
     int t_now = now();
-    bool written_recently = exact() && t_now - MC68901.WriteTime >= 0 && t_now - MC68901.WriteTime <= 4;
+    int since_write = time_diff(t_now, MC68901.WriteTime);
+    bool written_recently = exact() && since_write >= 0 && since_write <= 4;
     for (int ch = 15; ch >= 0; ch--) {
       uint8_t bit = mfp_channel_bit(ch);
       if (mfp_reg[mfp_bank_reg(MFPR_ISRA, ch)] & bit) break;
@@ -559,18 +563,18 @@ void check_for_interrupts_pending() {
         for (int t = 0; t < 4; t++) {
           int tch = mfp_timer_irq[t];
           if (tch >= take && mfp_timer_enabled[t] && MC68901.MaskOK(tch, -1) &&
-              mfp_timer_timeout[t] - t_now <= 28) {
+              time_diff(mfp_timer_timeout[t], t_now) <= 28) {
             MC68901.NextIrq = uint8_t(tch);
             MC68901.SkipTimeout[t]++;
             take = tch;
             break;
           }
         }
-        int to_b = time_of_next_timer_b - t_now;
+        int to_b = time_diff(time_of_next_timer_b, t_now);
         if (take <= 8 && MC68901.TimerBActive() && mfp_timer_counter[MFP_TIMER_B] < 128 && to_b >= 0 &&
             to_b <= 28)
           break;
-        int to_set = MC68901.IrqSetTime - t_now;
+        int to_set = time_diff(MC68901.IrqSetTime, t_now);
         if (MC68901.Irq[take].IsGpip && to_set >= 1 && to_set <= 4) {
           ioaccess |= 0x40;
           break;
@@ -583,7 +587,7 @@ void check_for_interrupts_pending() {
   if (vbl_pending && cpu_level() <= 3) {
     VBLInterrupt();
   } else if (hbl_pending && cpu_level() <= 1 &&
-             cpu_time_now() - cpu_timer_at_start_of_hbl < scanline_time_in_cpu_cycles_at_start_of_vbl) {
+             shifter_line_cycle() < scanline_time_in_cpu_cycles_at_start_of_vbl) {
     HBLInterrupt();
   }
   prepare_event_again();

@@ -211,17 +211,7 @@ void GUIColdResetChangeSettings() {
       mfp_gpip_no_interrupt |= 0x80;
     } else if (k - 2 < 11) {
       const extmon_size &m = extmon_res[k - 2];
-      if (m.planes == 1) {
-        mfp_gpip_no_interrupt &= 0x7F;
-        screen_res = 2;
-      } else {
-        mfp_gpip_no_interrupt |= 0x80;
-        screen_res = 0;
-      }
-      em_width = m.width;
-      em_height = m.height;
-      em_planes = m.planes;
-      extended_monitor = 1;
+      extended_monitor_select(m.width, m.height, m.planes);
     }
     if (extended_before || extended_monitor) {
       if (FullScreen) change_fullscreen_display_mode(true);

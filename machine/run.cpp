@@ -19,6 +19,7 @@
 #include "machine/agenda.h"
 #include "machine/blitter.h"
 #include "machine/emudetect.h"
+#include "machine/jitter.h"
 #include "machine/mfp.h"
 #include "machine/option.h"
 #include "machine/sound_regs.h"
@@ -38,6 +39,7 @@
 
 volatile int runstate = RUNSTATE_STOPPED;
 
+int32_t power_on_time = 0;
 int time_of_next_event = 0;
 EVENTPROC screen_event_vector = nullptr;
 screen_event_entry *screen_event_pointer = event_plan_50hz;
@@ -75,7 +77,7 @@ const EVENTPROC event_mfp_timer_timeout[4] = {event_timer_a_timeout, event_timer
 
 static const int base_line_cycles[3] = {512, 508, 224};
 
-int eclock_phase_wait() { return (shifter_cycle_base - cpu_time_now() + 8000000) % 10; }
+int eclock_phase_wait() { return (time_diff(shifter_cycle_base, cpu_time_now()) + 8000000) % 10; }
 
 static int frame_ms() { return (run_speed_ticks_per_second + shifter_freq / 2) / shifter_freq; }
 
@@ -89,33 +91,33 @@ static screen_event_entry *first_plan_entry() {
 // ---------------------------------------------------------------- choosing events
 
 void prepare_event_again() {
-  int t = screen_event_pointer->time + cpu_time_of_start_of_event_plan;
+  int t = time_add(cpu_time_of_start_of_event_plan, screen_event_pointer->time);
   EVENTPROC routine = screen_event_pointer->event;
   for (int i = 0; i < 4; i++) {
-    if ((mfp_timer_enabled[i] || mfp_timer_period_change[i]) && t - mfp_timer_timeout[i] >= 0) {
+    if ((mfp_timer_enabled[i] || mfp_timer_period_change[i]) && time_diff(t, mfp_timer_timeout[i]) >= 0) {
       t = mfp_timer_timeout[i];
       routine = event_mfp_timer_timeout[i];
     }
   }
-  if (mfp_reg[MFPR_TBCR] == 8 && t - time_of_next_timer_b >= 0) {
+  if (mfp_reg[MFPR_TBCR] == 8 && time_diff(t, time_of_next_timer_b) >= 0) {
     t = time_of_next_timer_b;
     routine = event_timer_b;
   }
-  if (t - int(WD1772.NextUpdate) >= 0) {
-    t = int(WD1772.NextUpdate);
+  if (time_diff(t, int32_t(WD1772.NextUpdate)) >= 0) {
+    t = int32_t(WD1772.NextUpdate);
     routine = event_wd1772;
-  } else if (t - int(SF314[0].time_of_next_ip) >= 0) {
-    t = int(SF314[0].time_of_next_ip);
+  } else if (time_diff(t, int32_t(SF314[0].time_of_next_ip)) >= 0) {
+    t = int32_t(SF314[0].time_of_next_ip);
     routine = event_driveA_ip;
-  } else if (t - int(SF314[1].time_of_next_ip) >= 0) {
-    t = int(SF314[1].time_of_next_ip);
+  } else if (time_diff(t, int32_t(SF314[1].time_of_next_ip)) >= 0) {
+    t = int32_t(SF314[1].time_of_next_ip);
     routine = event_driveB_ip;
   }
   time_of_next_event = t;
   screen_event_vector = routine;
-  int d = (t - cpu_timer + 3) & -4;
+  int d = (time_diff(t, cpu_timer) + 3) & -4;
   cpu_cycles += d;
-  cpu_timer += d;
+  cpu_timer = time_add(cpu_timer, d);
 }
 
 void prepare_next_event() { prepare_event_again(); }
@@ -153,34 +155,35 @@ void init_timings() {
   shifter_freq_idx = freq_index(shifter_freq);
   latch_frame_timing();
   hbl_pending = true;
-  cpu_time_of_start_of_event_plan = 0;
+  const int32_t t0 = power_on_time;
+  cpu_time_of_start_of_event_plan = t0;
   screen_event_pointer = first_plan_entry();
   screen_event_vector = screen_event_pointer->event;
-  time_of_next_event = screen_event_pointer->time;
+  time_of_next_event = time_add(t0, screen_event_pointer->time);
   cpu_cycles = screen_event_pointer->time;
   cpu_timer = time_of_next_event;
-  cpu_time_of_last_vbl = 0;
-  time_of_next_timer_b = 160000;
+  cpu_time_of_last_vbl = t0;
+  time_of_next_timer_b = time_add(t0, 160000);
   scan_y = -scanlines_above_screen[freq_index(shifter_freq)];
-  time_of_last_hbl_interrupt = time_of_last_vbl_interrupt = 0;
-  shifter_cycle_base = 0;
+  time_of_last_hbl_interrupt = time_of_last_vbl_interrupt = t0;
+  shifter_cycle_base = t0;
   if ((ram_lpeek(0x70) & 0xFFFFFF) == pc) {
     M68000.InstructionTimeRound(60);
     vbl_pending = false;
   } else {
     vbl_pending = true;
   }
-  for (int c = 0; c < 16; c++) mfp_time_of_start_of_last_interrupt[c] = -22;
+  for (int c = 0; c < 16; c++) mfp_time_of_start_of_last_interrupt[c] = time_add(t0, -22);
   mfp_init_timers();
   shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = xbios2;
   shifter_pixel = shifter_hscroll;
   left_border = right_border = 32;
   overscan_add_extra = 0;
   scanline_drawn_so_far = 0;
-  cpu_timer_at_start_of_hbl = screen_event_pointer->time - scanline_time_in_cpu_cycles_at_start_of_vbl;
+  cpu_timer_at_start_of_hbl = time_add(time_of_next_event, -scanline_time_in_cpu_cycles_at_start_of_vbl);
   for (int i = 0; i < 32; i++) {
     shifter_freq_change[i] = uint8_t(shifter_freq);
-    shifter_freq_change_time[i] = 0;
+    shifter_freq_change_time[i] = t0;
   }
   shifter_freq_change_idx = 0;
   ikbd_joy_poll_line = 0;
@@ -202,8 +205,9 @@ void event_driveB_ip() { SF314[1].IndexPulse(); }
 static int timer_b_de_adjust() { return (mfp_reg[MFPR_AER] & 8) ? Glue.DE_cycles[shifter_freq_idx] : 0; }
 
 void event_scanline() {
-  int c = hbl_count.load();
-  hbl_count.store(c + 1);
+  // Only this thread writes the count; others read it with one atomic load.
+  int c = hbl_count.load(std::memory_order_relaxed);
+  hbl_count.store(time_add(c, 1), std::memory_order_release);
   ports_take_notices();
   if (c == agenda_next_time && agenda_length) agenda_process();
 
@@ -215,21 +219,23 @@ void event_scanline() {
   if (scan_y < first - 1) {
     if (scan_y >= draw_first_scanline_for_border) {
       if (!bad_drawing) Shifter.DrawScanlineToEnd();
-      time_of_next_timer_b = time_of_next_event + 160000;
+      time_of_next_timer_b = time_add(time_of_next_event, 160000);
     }
   } else if (scan_y < last - 1) {
     if (!bad_drawing) Shifter.DrawScanlineToEnd();
-    time_of_next_timer_b = time_of_next_event + cpu_cycles_from_hbl_to_timer_b + (rand() & 2) - timer_b_de_adjust();
+    time_of_next_timer_b =
+        time_add(time_of_next_event, cpu_cycles_from_hbl_to_timer_b + jitter_0_or_2() - timer_b_de_adjust());
   } else if (scan_y < draw_last_scanline_for_border) {
     if (!bad_drawing) Shifter.DrawScanlineToEnd();
-    time_of_next_timer_b = time_of_next_event + 160000;
+    time_of_next_timer_b = time_add(time_of_next_event, 160000);
   }
 
   Shifter.EndHBL();
   Shifter.CheckVerticalOverscan();
 
   if (freq_change_this_scanline) {
-    if (time_of_next_event - shifter_freq_change_time[shifter_freq_change_idx] > 16 && time_of_next_event - shifter_shift_mode_change_time[shifter_shift_mode_change_idx] > 16)
+    if (time_diff(time_of_next_event, shifter_freq_change_time[shifter_freq_change_idx]) > 16 &&
+        time_diff(time_of_next_event, shifter_shift_mode_change_time[shifter_shift_mode_change_idx]) > 16)
       freq_change_this_scanline = false;
     if (draw_line_off) {
       palette_convert_all();
@@ -245,7 +251,7 @@ void event_scanline() {
 
   int limit = 28;
   if (KVLOption.HD6301Emu) limit += M68000.EClockWait[ECLOCK_HBL];
-  if (abs(cpu_timer_at_start_of_hbl - time_of_last_hbl_interrupt) > limit) hbl_pending = true;
+  if (abs(time_diff(cpu_timer_at_start_of_hbl, time_of_last_hbl_interrupt)) > limit) hbl_pending = true;
 
   if (dma_sound_on_this_screen) dma_sound_fetch();
   screen_event_pointer++;
@@ -436,7 +442,7 @@ void event_vbl_interrupt() {
   }
 
   int limit = 28 + (KVLOption.HD6301Emu ? M68000.EClockWait[ECLOCK_VBL] : 0);
-  if (cpu_time_now() - time_of_last_vbl_interrupt >= limit) vbl_pending = true;
+  if (time_diff(cpu_time_now(), time_of_last_vbl_interrupt) >= limit) vbl_pending = true;
 
   scan_y = -scanlines_above_screen[freq_index(shifter_freq)];
 
@@ -470,8 +476,9 @@ void event_vbl_interrupt() {
   vbl_pace_frame(vsync, shown);
 
   // Keep the E-clock origin within reach of now; steps of 60000 keep its phase.
-  while (abs(cpu_time_now() - shifter_cycle_base) > 160000)
-    shifter_cycle_base += cpu_time_now() - shifter_cycle_base > 0 ? 60000 : -60000;
+  while (abs(time_diff(cpu_time_now(), shifter_cycle_base)) > 160000)
+    shifter_cycle_base =
+        time_add(shifter_cycle_base, time_diff(cpu_time_now(), shifter_cycle_base) > 0 ? 60000 : -60000);
 
   shifter_pixel = shifter_hscroll;
   overscan_add_extra = 0;
@@ -488,7 +495,8 @@ void event_vbl_interrupt() {
   shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = xbios2;
 
   if (mfp_colour_monitor()) {
-    if (screen_res <= 1 && (Shifter.shift_mode & 2) && cpu_time_now() - shifter_shift_mode_change_time[shifter_shift_mode_change_idx] > 512) {
+    if (screen_res <= 1 && (Shifter.shift_mode & 2) &&
+        time_diff(cpu_time_now(), shifter_shift_mode_change_time[shifter_shift_mode_change_idx]) > 512) {
       screen_res = 2;
       shifter_freq = 72;
       shifter_freq_idx = 2;
@@ -541,7 +549,6 @@ void run() {
   avg_frame_time_counter = 0;
   avg_frame_time_timer = timer;
   ioaccess = 0;
-  if (Blit.busy) Blitter_Draw();
 
   jmp_buf recovery;
   jmp_buf *volatile saved = pJmpBuf;
@@ -554,8 +561,11 @@ void run() {
       pJmpBuf = saved;
       continue;
     }
+    // A blit under way when the last run stopped, or when the CPU's exception in shared
+    // mode left the Blitter's loop, goes on first.
+    if (Blit.busy) Blitter_Draw();
     while (runstate == RUNSTATE_RUNNING) {
-      while (cpu_cycles > 0 && runstate == RUNSTATE_RUNNING) M68000.Process();
+      M68000.ProcessWhileRunning();
       while (cpu_cycles <= 0) {
         screen_event_vector();
         prepare_next_event();

@@ -10,6 +10,9 @@
 enum { RUNSTATE_RUNNING = 0, RUNSTATE_STOPPING = 1, RUNSTATE_STOPPED = 2 };
 extern volatile int runstate;
 
+// The clock when the machine is powered on: 0, except in tests that start it close to
+// the point where the clock wraps.
+extern int32_t power_on_time;
 extern int time_of_next_event;
 extern EVENTPROC screen_event_vector;
 extern screen_event_entry *screen_event_pointer;

@@ -2,10 +2,25 @@
 // shell has changed them.
 #include "machine/shell_services.h"
 
+#include <cstdio>
+#include <cstring>
+
 EasyStr RunDir, WriteDir;
 
 char vemr_version_text[32] = "";
 const char *vemr_version_date_text = __DATE__ " " __TIME__;
+
+void build_version_text() {
+  char digits[16];
+  snprintf(digits, sizeof digits, "%d", VEMRA_VERSION);
+  vemr_version_text[0] = 0;
+  for (int i = 0; digits[i]; i++) {
+    size_t n = strlen(vemr_version_text);
+    if (i) vemr_version_text[n++] = '.';
+    vemr_version_text[n++] = digits[i];
+    vemr_version_text[n] = 0;
+  }
+}
 
 uint8_t RunWhenStop = 0;
 bool Quitting = false;

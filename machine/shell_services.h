@@ -23,9 +23,13 @@
 // Folders: the program folder and the folder written to (settings, temporary files).
 extern EasyStr RunDir, WriteDir;
 
-// The program's version ("3.7.0") and when it was built, for the on-screen display.
+// The program's version, its text with a dot between the digits ("3.7.0", made by
+// build_version_text) and when it was built, for the on-screen display and the
+// emulator-detection registers.
+const int VEMRA_VERSION = 370;
 extern char vemr_version_text[32];
 extern const char *vemr_version_date_text;
+void build_version_text();
 
 // Run control.
 extern uint8_t RunWhenStop;      // post a run request once the run has stopped
@@ -138,7 +142,8 @@ void GUIDiskSwap();
 // Ejects a drive's disk after a host file error that reopening the image did not mend.
 void GUIDiskErrorEject(int drive);
 // A blank disk of sides x tracks x sectors sectors named after name in the disk manager's
-// home folder, put into drive A (asked for by the emulator-detection interface).
+// home folder, put into drive A (asked for by the emulator-detection interface, which passes
+// only a plain file name); nothing happens when an image of that name exists.
 void GUIEmudetectCreateDisk(const char *name, int sides, int tracks, int sectors);
 
 // ---------------------------------------------------------------------------------------

@@ -83,7 +83,7 @@ void psg_io_write(uint32_t address, uint8_t value) {
 
 uint16_t microwire_shown_data() {
   if (!MicroWire_StartTime) return 0;
-  uint32_t e = uint32_t(cpu_time_now() - MicroWire_StartTime) / 8;
+  uint32_t e = uint32_t(time_diff(cpu_time_now(), MicroWire_StartTime)) / 8;
   if (e > 15) {
     MicroWire_StartTime = 0;
     return MicroWire_Data;
@@ -93,7 +93,7 @@ uint16_t microwire_shown_data() {
 
 uint16_t microwire_shown_mask() {
   if (!MicroWire_StartTime) return MicroWire_Mask;
-  uint32_t e = uint32_t(cpu_time_now() - MicroWire_StartTime) / 8;
+  uint32_t e = uint32_t(time_diff(cpu_time_now(), MicroWire_StartTime)) / 8;
   if (e > 15) {
     MicroWire_StartTime = 0;
     return MicroWire_Mask;
@@ -145,7 +145,7 @@ void dma_sound_io_write(uint32_t address, uint8_t value) {
       return;
     case 0xFF8922: case 0xFF8923: case 0xFF8924: case 0xFF8925: {
       if (KVLOption.SpecificHacks && MicroWire_StartTime &&
-          std::abs(cpu_time_now() - MicroWire_StartTime) <= 143)
+          std::abs(time_diff(cpu_time_now(), MicroWire_StartTime)) <= 143)
         return;
       if (address == 0xFF8922) MicroWire_Data = uint16_t((MicroWire_Data & 0x00FF) | value << 8);
       if (address == 0xFF8923) MicroWire_Data = uint16_t((MicroWire_Data & 0xFF00) | value);

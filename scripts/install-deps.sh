@@ -27,6 +27,7 @@ PACKAGES="
   binutils-m68k-linux-gnu
   dasm
   python3
+  valgrind
 "
 
 missing=""

@@ -14,6 +14,9 @@ void options_osd(TSettingsIO &io);                       // "On Screen Display"
 void options_sound(TOptionBox &box, TSettingsIO &io);    // "Sound"
 void options_ports(TSettingsIO &io);                     // "Ports and MIDI"
 
+// The extended monitor a settings file names (the values in memory for the keys it lacks).
+void options_extended_monitor(TSettingsIO &io, bool &on, int &width, int &height, int &planes);
+
 // A folder setting of the program's own (macros, profiles, screenshots): the stored folder
 // without a trailing "/"; when it does not exist, the translated name under the write
 // folder, which is made.

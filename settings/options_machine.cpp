@@ -7,11 +7,13 @@
 #include "machine/mmu.h"
 #include "machine/option.h"
 #include "machine/run.h"
+#include "cpu/stmemory.h"
 #include "machine/emudetect.h"
 #include "machine/snapshot_front.h"
 #include "machine/tos.h"
 #include "settings/option_groups.h"
 #include "storage/fdc.h"
+#include "support/translate.h"
 #include "video/display.h"
 
 namespace {
@@ -37,7 +39,21 @@ unsigned clock_hz(TSettingsIO &io, const char *section, const char *key, unsigne
   return unsigned(n < lo ? lo : n > hi ? hi : n);
 }
 
-// Colour or monochrome, and the extended monitor: taken only at start-up.
+}  // namespace
+
+void options_extended_monitor(TSettingsIO &io, bool &on, int &width, int &height, int &planes) {
+  const int EM_SIZE_MAX = 65535;  // a size the monitor check can take; it refuses what will not do
+  on = io.Flag("Machine", "ExMon", extended_monitor != 0);
+  width = io.Int("Machine", "ExMonWidth", em_width, 0, EM_SIZE_MAX);
+  height = io.Int("Machine", "ExMonHeight", em_height, 0, EM_SIZE_MAX);
+  planes = io.Int("Machine", "ExMonPlanes", em_planes, 0, EM_SIZE_MAX);
+}
+
+namespace {
+
+// Colour or monochrome, and the extended monitor: taken only at start-up. An extended
+// monitor that cannot be used (too small, more screen than RAM, other than 1 or 4 planes) is
+// refused with a message and stays off; a width of part words is rounded down.
 void monitor(TSettingsIO &io) {
   if (!io.Saving && !io.FirstLoad) return;
   bool colour = io.Flag("Machine", "Colour_Monitor", io.Saving ? mfp_colour_monitor() : true);
@@ -45,12 +61,20 @@ void monitor(TSettingsIO &io) {
     const uint8_t bit = 1 << MFP_GPIP_MONO_BIT;
     mfp_gpip_no_interrupt = uint8_t(colour ? mfp_gpip_no_interrupt | bit : mfp_gpip_no_interrupt & ~bit);
   }
-  const int planes[] = {1, 4};
-  extended_monitor = io.Int("Machine", "ExMon", extended_monitor, 0, 1);
-  em_width = io.Int("Machine", "ExMonWidth", em_width, 320, 1280);
-  em_height = io.Int("Machine", "ExMonHeight", em_height, 200, 1024);
-  em_planes = io.Choice("Machine", "ExMonPlanes", em_planes, planes, 2);
-  if (!io.Saving && extended_monitor) Disp.ScreenChange();
+  bool on;
+  int width, height, planes;
+  options_extended_monitor(io, on, width, height, planes);
+  if (io.Saving) return;
+  bool was_on = extended_monitor != 0;
+  extended_monitor = 0;
+  em_width = width, em_height = height, em_planes = planes;
+  if (on) {
+    bool usable = false;
+    EasyStr message = extended_monitor_check(width, height, planes, mem_len, usable);
+    if (message.NotEmpty()) Alert(message, Translation("Extended Monitor"), MB_ICONEXCLAMATION);
+    if (usable) extended_monitor_select(width, height, planes);
+  }
+  if (was_on || extended_monitor) Disp.ScreenChange();
 }
 
 // The machine changes waiting for the next cold reset. A memory change names both banks:

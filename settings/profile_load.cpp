@@ -8,6 +8,7 @@
 #include "machine/mmu.h"
 #include "machine/reset.h"
 #include "machine/tos.h"
+#include "settings/option_groups.h"
 #include "settings/optionbox.h"
 #include "settings/profile_sections.h"
 #include "settings/settings_chain.h"
@@ -28,11 +29,10 @@ void skipped_groups(TSettingsIO &io, bool skipped[PSEC_COUNT]) {
 // The monitor the profile names, as a monitor choice.
 int profile_monitor(TSettingsIO &io) {
   int sel = io.Flag("Machine", "Colour_Monitor", mfp_colour_monitor()) ? 0 : 1;
-  if (!io.Int("Machine", "ExMon", extended_monitor, 0, 1)) return sel;
-  const int planes[] = {1, 4};
-  int w = io.Int("Machine", "ExMonWidth", em_width, 320, 1280);
-  int h = io.Int("Machine", "ExMonHeight", em_height, 200, 1024);
-  int p = io.Choice("Machine", "ExMonPlanes", em_planes, planes, 2);
+  bool on;
+  int w, h, p;
+  options_extended_monitor(io, on, w, h, p);
+  if (!on) return sel;
   sel = 2;
   for (int i = 0; i < 11; i++) {
     if (extmon_res[i].width == w && extmon_res[i].height == h && extmon_res[i].planes == p) sel = 2 + i;

@@ -7,6 +7,9 @@
 #include "app/wingeom.h"
 #include "app/xgui.h"
 #include "dialogs/diskman.h"
+#include "dialogs/infobox.h"
+#include "dialogs/joyconfig.h"
+#include "dialogs/patches.h"
 #include "input/paste.h"
 #include "input/stports.h"
 #include "machine/snapshot_front.h"
@@ -80,11 +83,11 @@ void LoadAllDialogData(bool first_load, const char *ini_path, bool *group_skippe
   if (!skip[PSEC_PASTE]) PasteSpeed = io.Int("Main", "PasteSpeed", PasteSpeed, PASTE_SPEED_MIN, PASTE_SPEED_MAX);
 
   DiskMan.LoadData(first_load, ini);  // with skip once the disk manager takes the groups
-  // TJoystickConfig::LoadData(first_load, ini, skip): the joystick configuration
+  JoyConfig.LoadData(first_load, ini, skip);
   OptionBox.LoadData(first_load, ini, skip);
-  // TGeneralInfo::LoadData(first_load, ini, skip): the information dialog
+  InfoBox.LoadData(first_load, ini, skip);
   // TShortcutBox::LoadData(first_load, ini, skip): the shortcuts dialog
-  // TPatchesBox::LoadData(first_load, ini, skip): the patches dialog
+  PatchesBox.LoadData(first_load, ini, skip);
 
   if (!skip[PSEC_POSSIZE]) {
     bAOT = io.Flag("Main", "AOT", false);
@@ -123,10 +126,10 @@ void SaveAllDialogData(bool final_save, const char *ini_path, ConfigStoreFile *f
   }
 
   DiskMan.SaveData(final_save, ini);
-  // TJoystickConfig::SaveData(final_save, ini): the joystick configuration
+  JoyConfig.SaveData(final_save, ini);
   OptionBox.SaveData(final_save, ini);
-  // TGeneralInfo::SaveData(final_save, ini): the information dialog
+  InfoBox.SaveData(final_save, ini);
   // TShortcutBox::SaveData(final_save, ini): the shortcuts dialog
-  // TPatchesBox::SaveData(final_save, ini): the patches dialog
+  PatchesBox.SaveData(final_save, ini);
   if (!file) own.Close();
 }

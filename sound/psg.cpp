@@ -163,7 +163,7 @@ bool psg_sampled_volume_active() { return KVLOption.PsgMod && YM2149.FixedVolTab
 uint32_t psg_time_of_write() {
   int freq = shifter_freq ? shifter_freq : 50;
   int64_t cycles_per_frame = int64_t(n_cpu_cycles_per_second / unsigned(freq));
-  int64_t product = int64_t(cpu_time_now() - cpu_time_of_last_vbl) * psg_n_samples_this_vbl;
+  int64_t product = int64_t(time_diff(cpu_time_now(), cpu_time_of_last_vbl)) * psg_n_samples_this_vbl;
   return psg_time_of_last_vbl_for_writing + uint32_t(uint64_t(product) / uint64_t(cycles_per_frame));
 }
 

@@ -39,8 +39,8 @@ void psg_capture(bool start, const char *file_name) {
 
 void psg_capture_check_boundary() {
   if (!psg_capture_file) return;
-  if (int(cpu_time_now() - psg_capture_cycle_base) >= int(n_cpu_cycles_per_second)) {
-    psg_capture_cycle_base += int(n_cpu_cycles_per_second);
+  if (time_diff(cpu_time_now(), psg_capture_cycle_base) >= int(n_cpu_cycles_per_second)) {
+    psg_capture_cycle_base = time_add(psg_capture_cycle_base, int(n_cpu_cycles_per_second));
     put_record(0, 255, 255);
   }
 }
@@ -48,7 +48,7 @@ void psg_capture_check_boundary() {
 void psg_capture_write(int reg, uint8_t value) {
   if (!psg_capture_file) return;
   psg_capture_check_boundary();
-  uint32_t time = uint32_t(cpu_time_now() - psg_capture_cycle_base);
+  uint32_t time = uint32_t(time_diff(cpu_time_now(), psg_capture_cycle_base));
   if (n_millions_cycles_per_sec != 8) time = time * 8 / n_millions_cycles_per_sec;
   put_record(time, uint8_t(reg), value);
 }

@@ -49,12 +49,12 @@ uint16_t TSF314::HblsPerRotation() { return uint16_t(CpuNormalHz / unsigned(Cycl
 
 int TSF314::HblsAtIndex() {
   int rev = HblsPerRotation();
-  return hbl_count.load() / rev * rev;
+  return time_add(hbl_count.load(), -hbl_count_phase(rev));
 }
 
 int TSF314::HblsNextIndex() {
   int rev = HblsPerRotation();
-  return rev - hbl_count.load() % rev;
+  return rev - hbl_count_phase(rev);
 }
 
 int TSF314::BytesToHbls(int bytes) { return bytes * HblsPerRotation() / DISK_BYTES_PER_TRACK; }
@@ -67,13 +67,13 @@ int TSF314::HblsPerSector() const {
 }
 
 int TSF314::BytePosition() {
-  if (!Adat() || cycles_per_byte == 0) return HblsToBytes(hbl_count.load() % HblsPerRotation());
+  if (!Adat() || cycles_per_byte == 0) return HblsToBytes(hbl_count_phase(HblsPerRotation()));
   TDisk &disk = Disk[Id & 1];
   int32_t now = cpu_time_now();
-  int position = int((now - int32_t(time_of_last_ip)) / int32_t(cycles_per_byte));
+  int position = int(time_diff(now, int32_t(time_of_last_ip)) / int32_t(cycles_per_byte));
   if (position >= 0 && position < disk.TrackBytes) return position;
   time_of_last_ip = uint32_t(now);
-  position = disk.TrackBytes - int((int32_t(time_of_next_ip) - now) / int32_t(cycles_per_byte));
+  position = disk.TrackBytes - int(time_diff(int32_t(time_of_next_ip), now) / int32_t(cycles_per_byte));
   return position >= 0 && position < disk.TrackBytes ? position : 0;
 }
 

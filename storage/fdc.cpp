@@ -62,7 +62,7 @@ void access_fast_forward() {
 }
 
 int hbls_to_next_revolution() {
-  return FDC_HBLS_PER_ROTATION - hbl_count.load() % FDC_HBLS_PER_ROTATION;
+  return FDC_HBLS_PER_ROTATION - hbl_count_phase(FDC_HBLS_PER_ROTATION);
 }
 
 // Read and write track move 16 bytes a step, 31350 bytes a second.
@@ -121,7 +121,7 @@ bool floppy_track_index_pulse_active() {
   if (!WD1772.StatusType) return false;
   TSF314 &drv = SF314[drive()];
   if (drv.Adat()) return (drv.State & DRIVE_MOTOR) && drv.BytePosition() <= 125;
-  return hbl_count.load() % FDC_HBLS_PER_ROTATION >=
+  return hbl_count_phase(FDC_HBLS_PER_ROTATION) >=
          FDC_HBLS_PER_ROTATION - FDC_HBLS_PER_ROTATION / 20;
 }
 

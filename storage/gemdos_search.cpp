@@ -144,7 +144,8 @@ int32_t fsfirst(uint32_t dta) {
   if (slot < 0) {
     slot = 0;
     for (int k = 1; k < VEMRDOS_SEARCH_SLOTS; k++)
-      if (vemrdos_fsnext_struct[k].start_time - vemrdos_fsnext_struct[slot].start_time < 0) slot = k;
+      if (time_diff(vemrdos_fsnext_struct[k].start_time, vemrdos_fsnext_struct[slot].start_time) < 0)
+        slot = k;
   }
   vemrdos_fsnext_struct_type &s = vemrdos_fsnext_struct[slot];
   s.dta = dta;
@@ -160,6 +161,8 @@ int32_t fsfirst(uint32_t dta) {
 bool fsfirst_call() {
   vemrdos_filename = vemrdos_arg_string(2);
   if (extended_monitor == 1 && vemrdos_filename == "\\AUTO\\*.PRG") {
+    // TOS looks for its AUTO programs: its screen variables are set up by now.
+    call_a000();
     extended_monitor = 2;
     return false;
   }

@@ -58,7 +58,7 @@ uint8_t bad_drawing = 0;
 uint8_t border = 2;
 uint8_t border_last_chosen = 2;
 
-int shifter_line_cycle() { return cpu_time_now() - cpu_timer_at_start_of_hbl; }
+int shifter_line_cycle() { return time_diff(cpu_time_now(), cpu_timer_at_start_of_hbl); }
 
 TShifter::TShifter() {
   memset(static_cast<void *>(this), 0, sizeof *this);
@@ -200,8 +200,8 @@ void TShifter::SetSyncMode(uint8_t value) {
       if (t < 53 && left_border) current_line.start_cycle = 52;
       if (t < 373) {
         current_line.end_cycle = 372;
-        if (time_of_next_event == time_of_next_timer_b) time_of_next_event -= 4;
-        time_of_next_timer_b -= 4;
+        if (time_of_next_event == time_of_next_timer_b) time_of_next_event = time_add(time_of_next_event, -4);
+        time_of_next_timer_b = time_add(time_of_next_timer_b, -4);
       }
     }
   }
@@ -239,7 +239,7 @@ void TShifter::SetShiftMode(uint8_t value) {
     shifter_x = res ? 640 : 320;
     if (draw_lock) draw_scanline = res ? draw_scanline_medres : draw_scanline_lowres;
     int now = cpu_time_now();
-    if (mixed_output == 3 && now - cpu_timer_at_res_change < 30) {
+    if (mixed_output == 3 && time_diff(now, cpu_timer_at_res_change) < 30) {
       mixed_output = 0;
     } else if (scan_y >= -30) {
       if (mixed_output == 0) {
@@ -270,7 +270,7 @@ void TShifter::SetPal(int index, uint16_t value) {
 // Absolute time of a log entry made now.
 static int32_t log_time() {
   int32_t t = cpu_time_now();
-  if (Shifter.Line508Confusion()) t -= 4;
+  if (Shifter.Line508Confusion()) t = time_add(t, -4);
   return t;
 }
 
@@ -299,7 +299,7 @@ struct ChangeLog {
   // Newest entry whose time is before T (strictly, or at most T); -1 when none.
   int newest_before(int32_t T, bool or_equal) const {
     for (int k = 0; k < 32; k++) {
-      int32_t d = time[at(k)] - T;
+      int32_t d = time_diff(time[at(k)], T);
       if (d < 0 || (or_equal && d == 0)) return at(k);
     }
     return -1;
@@ -314,15 +314,15 @@ ChangeLog shift_mode_log() {
 }
 
 int change_exactly_at(const ChangeLog &log, int x) {
-  int32_t T = x + cpu_timer_at_start_of_hbl;
+  int32_t T = time_add(cpu_timer_at_start_of_hbl, x);
   int i = log.newest_before(T, true);
   if (i >= 0 && log.time[i] == T) return log.value[i];
   return -1;
 }
 
 int previous_change(const ChangeLog &log, int x) {
-  int i = log.newest_before(x + cpu_timer_at_start_of_hbl, false);
-  return i < 0 ? -1 : log.time[i] - cpu_timer_at_start_of_hbl;
+  int i = log.newest_before(time_add(cpu_timer_at_start_of_hbl, x), false);
+  return i < 0 ? -1 : time_diff(log.time[i], cpu_timer_at_start_of_hbl);
 }
 
 }  // namespace
@@ -330,14 +330,14 @@ int previous_change(const ChangeLog &log, int x) {
 int TShifter::FreqAtCycle(int x) {
   if (x > shifter_line_cycle()) return 0;
   ChangeLog log = freq_log();
-  int i = log.newest_before(x + cpu_timer_at_start_of_hbl, false);
+  int i = log.newest_before(time_add(cpu_timer_at_start_of_hbl, x), false);
   return i < 0 ? shifter_freq_at_start_of_vbl : log.value[i];
 }
 
 int TShifter::ShiftModeAtCycle(int x) {
   if (x > shifter_line_cycle()) return shift_mode;
   ChangeLog log = shift_mode_log();
-  int i = log.newest_before(x + cpu_timer_at_start_of_hbl, false);
+  int i = log.newest_before(time_add(cpu_timer_at_start_of_hbl, x), false);
   return i < 0 ? shift_mode : log.value[i];
 }
 
@@ -347,15 +347,15 @@ int TShifter::ShiftModeChangeAtCycle(int x) { return change_exactly_at(shift_mod
 
 int TShifter::NextShiftModeChange(int x, int value) {
   ChangeLog log = shift_mode_log();
-  int32_t T = x + cpu_timer_at_start_of_hbl;
+  int32_t T = time_add(cpu_timer_at_start_of_hbl, x);
   int found = -1;
   for (int k = 0; k < 32; k++) {
     int i = log.at(k);
-    if (log.time[i] - T <= 0) break;
+    if (time_diff(log.time[i], T) <= 0) break;
     if (value == -1 || log.value[i] == value) found = i;
   }
   if (found < 0) return -1;
-  return int16_t(log.time[found] - cpu_timer_at_start_of_hbl);
+  return int16_t(time_diff(log.time[found], cpu_timer_at_start_of_hbl));
 }
 
 int TShifter::PreviousFreqChange(int x) { return previous_change(freq_log(), x); }
@@ -366,7 +366,7 @@ int TShifter::CycleOfLastChangeToShiftMode(int value) {
   ChangeLog log = shift_mode_log();
   for (int k = 0; k < 32; k++) {
     int i = log.at(k);
-    if (log.value[i] == value) return log.time[i] - cpu_timer_at_start_of_hbl;
+    if (log.value[i] == value) return time_diff(log.time[i], cpu_timer_at_start_of_hbl);
   }
   return -1;
 }

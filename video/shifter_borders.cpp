@@ -32,7 +32,7 @@ uint8_t *ram_at(int32_t a, int32_t n) {
 }  // namespace
 
 void TShifter::CheckSideOverscan() {
-  if (!FetchingLine() || screen_res > 2 || cpu_time_now() == 0) return;
+  if (!FetchingLine() || screen_res > 2 || cpu_time_now() == power_on_time) return;
   const int now = shifter_line_cycle();
   LineRecord &line = current_line;
 
@@ -321,8 +321,9 @@ void TShifter::CheckVerticalOverscan() {
   }
   if (!(current_line.tricks & (LT_TOP_OFF | LT_BOTTOM_OFF | LT_BOTTOM_60HZ))) return;
   overscan = 25;
-  time_of_next_timer_b = time_of_next_event + cpu_cycles_from_hbl_to_timer_b + (rand() & 2);
-  if (mfp_reg[MFPR_AER] & 0x08) time_of_next_timer_b -= Glue.DE_cycles[shifter_freq_idx];
+  time_of_next_timer_b = time_add(time_of_next_event, cpu_cycles_from_hbl_to_timer_b + (rand() & 2));
+  if (mfp_reg[MFPR_AER] & 0x08)
+    time_of_next_timer_b = time_add(time_of_next_timer_b, -Glue.DE_cycles[shifter_freq_idx]);
   if (top) {
     shifter_first_draw_line = -29;
     if (FullScreen && border == 2) {

@@ -380,7 +380,7 @@ uint32_t TShifter::ReadSDP(int cycle) {
       int k1 = -1, k2 = -1;
       for (int k = 0; k < 32; k++) {
         int i = (shifter_freq_change_idx - k) & 31;
-        if (shifter_freq_change_time[i] - T0 < 0) {
+        if (time_diff(shifter_freq_change_time[i], T0) < 0) {
           if (k1 < 0) {
             k1 = i;
           } else {
@@ -390,7 +390,8 @@ uint32_t TShifter::ReadSDP(int cycle) {
         }
       }
       if (k2 >= 0 && shifter_freq_change[k1] == 60 && shifter_freq_change[k2] == 60 &&
-          shifter_freq_change_time[k1] - T0 >= -71 && shifter_freq_change_time[k2] - T0 >= -151) {
+          time_diff(shifter_freq_change_time[k1], T0) >= -71 &&
+          time_diff(shifter_freq_change_time[k2], T0) >= -151) {
         d = 42 - f;
       }
     }

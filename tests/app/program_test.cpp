@@ -249,8 +249,9 @@ TEST_F(ProgramTest, MissingTosImageIsReported) {
   if (!open_display()) GTEST_SKIP() << "no X server";
   std::ofstream(prog / "vemra.ini") << "[Machine]\r\nROM_File=" << (prog / "missing.img") << "\r\n";
   std::ofstream(prog / "bad.img") << "not a TOS image";
-  // Leftover temporary files of the program go at the start; others stay.
-  for (const char* name : {"ZIP1A2B.TMP", "MSAFFFF.TMP", "FMT10.TMP", "CRA7.TMP", "KEEP1.TMP"}) {
+  // Leftover temporary files of the program go at the start; others stay, a user's
+  // "MSAGAME.TMP" among them.
+  for (const char* name : {"ZIP1A2B.TMP", "MSAFFFF.TMP", "FMT10.TMP", "CRA7.TMP", "KEEP1.TMP", "MSAGAME.TMP"}) {
     std::ofstream(prog / name) << "x";
   }
   for (const std::string& rom : {prog / "missing.img", prog / "bad.img"}) {
@@ -266,7 +267,7 @@ TEST_F(ProgramTest, MissingTosImageIsReported) {
   EXPECT_EQ(left.count("ZIP1A2B.TMP") + left.count("MSAFFFF.TMP") + left.count("FMT10.TMP") +
                 left.count("CRA7.TMP"),
             0u);
-  EXPECT_EQ(left.count("KEEP1.TMP"), 1u);
+  EXPECT_EQ(left.count("KEEP1.TMP") + left.count("MSAGAME.TMP"), 2u);
 }
 
 // Copies the TOS image beside the program under the name given.

@@ -144,7 +144,7 @@ const InstructionCase flow_cases[] = {
      sr |= SR_Z;
      r[0] = 7;
    },
-   16, [](TestMachine&) { EXPECT_EQ(r[0], 7); EXPECT_EQ(pc, CODE + 4); }},
+   12, [](TestMachine&) { EXPECT_EQ(r[0], 7); EXPECT_EQ(pc, CODE + 4); }},
   {"jsr (a0) to an odd address pushes nothing", {0x4E90}, [](TestMachine&) { r[8] = 0x3001; }, -1,
    [](TestMachine& m) {
      ASSERT_TRUE(m.faulted);

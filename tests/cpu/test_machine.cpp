@@ -88,6 +88,7 @@ int TestMachine::step()
   } else {
     faulted = true;
     fault = ExceptionObject;
+    cycles_to_fault = cpu_time_now() - before;
     m68k_exception copy = ExceptionObject;
     copy.crash();
   }

@@ -36,6 +36,7 @@ public:
 
   bool faulted = false;           // the last step raised an abandoning exception
   m68k_exception fault;           // its record
+  int cycles_to_fault = 0;        // cycles the step had charged when the exception was raised
 
 private:
   std::vector<uint8_t> ram;

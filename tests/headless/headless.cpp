@@ -1,15 +1,21 @@
 #include "headless.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "cpu/dispatch.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "machine/agenda.h"
+#include "machine/emudetect.h"
 #include "machine/mmu.h"
 #include "machine/option.h"
 #include "machine/reset.h"
@@ -33,29 +39,40 @@ namespace {
 
 int frames_wanted = 0, frames_done = 0, last_vbl = 0;
 uint64_t cycles_run = 0;
+int32_t cycles_counted_to = 0;  // the time up to which cycles_run counts
 
 // Host input given between runs, handed to the input layer once the run has started (a run
 // start releases held keys and forgets the mouse motion gathered while stopped).
 struct HostEvent {
-  bool key;
-  int a, b;  // key code and down, or the pointer's motion
+  enum { KEY, MOTION, BUTTON } kind;
+  int a, b;  // key code and down, the pointer's motion, or button and down
 };
 std::vector<HostEvent> pending_input;
 
 void deliver_pending_input() {
   for (const HostEvent &e : pending_input) {
-    if (e.key) {
+    if (e.kind == HostEvent::KEY) {
       SetKeyState(e.a, e.b != 0, false);
       HandleKeyPress(unsigned(e.a), e.b == 0, 0);
-    } else {
+    } else if (e.kind == HostEvent::MOTION) {
       ikbd_pointer_moved(e.a, e.b);
+    } else {
+      bAppActive = true;  // the ST's buttons are only read while the program has the focus
+      CutButtonDown[e.a] = uint8_t(e.b);
     }
   }
   pending_input.clear();
 }
 
-// Counts frame events once a scan line and stops the run after the last one.
+// The cycles run since the last count go into cycles_run.
+void count_cycles() {
+  cycles_run += uint32_t(time_diff(cpu_time_now(), cycles_counted_to));
+  cycles_counted_to = cpu_time_now();
+}
+
+// Counts frame events and cycles once a scan line and stops the run after the last frame.
 void agenda_headless_frames(int) {
+  count_cycles();
   deliver_pending_input();
   if (cpu_time_of_last_vbl != last_vbl) {
     last_vbl = cpu_time_of_last_vbl;
@@ -63,6 +80,17 @@ void agenda_headless_frames(int) {
   }
   if (frames_done >= frames_wanted) runstate = RUNSTATE_STOPPING;
   else agenda_add(agenda_headless_frames, 1, 0);
+}
+
+// A reset empties the agenda and starts the clock again: the counts of a run go on after it
+// (the cycles of the scan line it cut short are lost).
+void count_frames_after_reset() {
+  cycles_counted_to = cpu_time_now();
+  last_vbl = cpu_time_of_last_vbl;
+  if (runstate == RUNSTATE_RUNNING && frames_done < frames_wanted) {
+    agenda_delete(agenda_headless_frames);
+    agenda_add(agenda_headless_frames, 0, 0);
+  }
 }
 
 bool parse_number(const char *text, uint32_t &value) {
@@ -73,14 +101,104 @@ bool parse_number(const char *text, uint32_t &value) {
   return true;
 }
 
+// ---------------------------------------------------------------- the write folder
+
+// Without a write folder given, every run makes a folder of its own for its temporary
+// files, named after its process, and removes it at exit. A run that was killed leaves its
+// folder behind; the next run removes it, once that process is gone.
+const char own_folder_prefix[] = "st-headless-";
+std::string own_write_dir;
+
+std::string temp_root() {
+  const char *t = getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+void remove_folder_and_temp_files(const std::string &folder) {
+  floppy_remove_leftover_temp_files(folder.c_str());
+  rmdir(folder.c_str());  // fails, keeping it, when anything else is in it
+}
+
+void remove_folders_of_ended_runs(const std::string &root) {
+  std::vector<std::string> ended;
+  const size_t n = sizeof own_folder_prefix - 1;
+  if (DIR *d = opendir(root.c_str())) {
+    while (dirent *e = readdir(d)) {
+      const char *name = e->d_name;
+      if (strncmp(name, own_folder_prefix, n) != 0) continue;
+      char *end = nullptr;
+      long pid = strtol(name + n, &end, 10);
+      if (end == name + n || *end != '-' || pid <= 0) continue;
+      std::string path = root + "/" + name;
+      struct stat st;
+      if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+      if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+      ended.push_back(path);
+    }
+    closedir(d);
+  }
+  for (const std::string &path : ended) remove_folder_and_temp_files(path);
+}
+
+void remove_own_write_dir() {
+  if (own_write_dir.empty()) return;
+  remove_folder_and_temp_files(own_write_dir);
+  own_write_dir.clear();
+}
+
+bool set_write_dir(const std::string &given, std::string &error) {
+  if (!given.empty()) {
+    struct stat st;
+    if (stat(given.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return error = "no folder " + given, false;
+    std::string folder = given;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    WriteDir = folder.c_str();
+    floppy_remove_leftover_temp_files(folder.c_str());
+    return true;
+  }
+  if (own_write_dir.empty()) {
+    std::string root = temp_root();
+    remove_folders_of_ended_runs(root);
+    std::string name = root + "/" + own_folder_prefix + std::to_string(getpid()) + "-XXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data()))
+      return error = "cannot make a write folder in " + root + ": " + strerror(errno), false;
+    static bool registered = false;
+    if (!registered) registered = atexit(remove_own_write_dir) == 0;
+    own_write_dir = buf.data();
+  }
+  WriteDir = own_write_dir.c_str();
+  return true;
+}
+
 }  // namespace
+
+const char *headless_usage() {
+  return "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
+         "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--osd] [--screenshot FILE.bmp] "
+         "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off] "
+         "[--keyboard-rom-dir FOLDER] [--exmon WxHxPLANES] [--write-dir FOLDER] [--clock CYCLES]\n"
+         "  --exmon WxHxPLANES  an extended monitor of that size with 1 or 4 planes\n"
+         "  --osd               draw the on-screen display into the picture\n"
+         "  --keyboard-rom-dir FOLDER  simulate the keyboard processor with HD6301V1ST.img from\n"
+         "                      FOLDER\n"
+         "  --write-dir FOLDER  where MSA and zipped disks are unpacked; leftovers of earlier runs\n"
+         "                      in it are removed at start. Default: a fresh folder in $TMPDIR\n"
+         "                      (or /tmp), removed at exit\n"
+         "  --clock CYCLES      the machine's clock at power-on (tests of the clock's wrap)\n"
+         "  --help              this text\n";
+}
 
 bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &error) {
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
     uint32_t n = 0;
-    if (arg == "--tos" && value) {
+    if (arg == "--help") {
+      o.help = true;
+      continue;
+    } else if (arg == "--tos" && value) {
       o.tos = value;
     } else if (arg == "--model" && value) {
       std::string m = value;
@@ -92,6 +210,10 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       o.mem_kb = int(n);
     } else if (arg == "--frames" && value && parse_number(value, n)) {
       o.frames = int(n);
+    } else if (arg == "--clock" && value && parse_number(value, n)) {
+      o.clock = int32_t(n);
+    } else if (arg == "--write-dir" && value) {
+      o.write_dir = value;
     } else if (arg == "--mono") {
       o.mono = true;
       continue;
@@ -123,6 +245,10 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       std::string folder = d.substr(2);
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
       o.drives.push_back({letter - 'A', folder});
+    } else if (arg == "--exmon" && value) {
+      o.draw = true;
+      if (sscanf(value, "%dx%dx%d", &o.exmon[0], &o.exmon[1], &o.exmon[2]) != 3)
+        return error = std::string("bad --exmon ") + value + " (WIDTHxHEIGHTxPLANES)", false;
     } else if (arg == "--keyboard-rom-dir" && value) {
       o.keyboard_rom_dir = value;
     } else if (arg == "--boot" && value) {
@@ -136,7 +262,7 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
     }
     i++;
   }
-  if (o.tos.empty()) return error = "no TOS image (--tos FILE)", false;
+  if (o.tos.empty() && !o.help) return error = "no TOS image (--tos FILE)", false;
   return true;
 }
 
@@ -151,6 +277,16 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     default: return error = "unsupported memory size " + std::to_string(o.mem_kb) + " KB", false;
   }
   if (!make_Rom() || make_Mem(code0, code1) == 0) return error = "Could not allocate enough memory!", false;
+  build_version_text();
+  extended_monitor = 0;
+  if (o.exmon[0] || o.exmon[1] || o.exmon[2]) {
+    int w = o.exmon[0], h = o.exmon[1];
+    bool usable = false;
+    EasyStr message = extended_monitor_check(w, h, o.exmon[2], mem_len, usable);
+    if (!usable) return error = message.c_str(), false;
+    if (message.NotEmpty()) printf("%s\n", message.c_str());
+    extended_monitor_select(w, h, o.exmon[2]);
+  }
   if (load_TOS(o.tos.c_str())) return error = "cannot load TOS image " + o.tos, false;
   ROMFile = o.tos.c_str();
   KVLOption.STType = uint8_t(o.model);
@@ -158,7 +294,9 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   cpu_routines_init();
   SwitchSTType(o.model);
   prepare_cpu_boosted_event_plans();
-  if (o.mono) {
+  if (extended_monitor) {
+    // extended_monitor_select has chosen the monitor.
+  } else if (o.mono) {
     mfp_gpip_no_interrupt &= 0x7F;
   } else {
     mfp_gpip_no_interrupt |= 0x80;
@@ -184,6 +322,8 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     mount_path[d.first] = d.second.c_str();
   }
   vemrdos_boot_drive = o.boot_drive;
+  if (!set_write_dir(o.write_dir, error)) return false;
+  power_on_time = o.clock;
   KVLOption.HD6301Emu = 0;
   if (!o.keyboard_rom_dir.empty()) {
     RunDir = o.keyboard_rom_dir.c_str();
@@ -221,23 +361,28 @@ bool headless_save_screenshot(const std::string &path, std::string &error) {
 }
 
 uint32_t headless_run_frames(int frames) {
+  if (&headless_after_reset) headless_after_reset = count_frames_after_reset;
   frames_wanted = frames;
   frames_done = 0;
   last_vbl = cpu_time_of_last_vbl;
   agenda_delete(agenda_headless_frames);
   agenda_add(agenda_headless_frames, 0, 0);
-  int start = cpu_time_now();
+  cycles_counted_to = cpu_time_now();
   uint32_t t0 = timeGetTime();
   run();
-  cycles_run += uint32_t(cpu_time_now() - start);
+  count_cycles();
   return timeGetTime() - t0;
 }
 
 uint64_t headless_emulated_cycles() { return cycles_run; }
 
-void headless_key(int x_keycode, bool down) { pending_input.push_back({true, x_keycode, down}); }
+void headless_key(int x_keycode, bool down) { pending_input.push_back({HostEvent::KEY, x_keycode, down}); }
 
-void headless_mouse_move(int dx, int dy) { pending_input.push_back({false, dx, dy}); }
+void headless_mouse_move(int dx, int dy) { pending_input.push_back({HostEvent::MOTION, dx, dy}); }
+
+void headless_mouse_button(int button, bool down) {
+  pending_input.push_back({HostEvent::BUTTON, button & 1, down});
+}
 
 uint8_t headless_peek(uint32_t address) { return address < mem_len ? ram_peek(address) : 0xFF; }
 

@@ -21,8 +21,17 @@ struct HeadlessOptions {
   bool osd = false;        // draw the on-screen display over the frames (implies draw)
   std::vector<std::pair<int, std::string>> drives;   // GEMDOS drive number (2 C: ...), host folder
   int boot_drive = 2;                                // 1 off, 2 C: ... 25 Z:
+  int exmon[3] = {0, 0, 0};  // an extended monitor's width, height and planes (0: none)
   std::string keyboard_rom_dir;  // folder with HD6301V1ST.img: the keyboard processor is simulated
+  // The folder for the temporary files of MSA and zipped disks; empty: a fresh folder of
+  // this run in $TMPDIR (or /tmp), removed at exit.
+  std::string write_dir;
+  int32_t clock = 0;  // the machine's clock at power-on, for tests near the point where it wraps
+  bool help = false;  // --help: print the usage and do nothing else
 };
+
+// The command line's usage text.
+const char *headless_usage();
 
 // Parses the command line; false with a message in error when it is not understood.
 bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &error);
@@ -40,14 +49,21 @@ uint32_t headless_run_frames(int frames);
 uint64_t headless_emulated_cycles();
 
 // Host input without an X server: a key event by X key code, through the key table built
-// from HostKeyMap at start, as the main window passes it on; and one frame's motion of the
-// captured host pointer. Both reach the input layer as the next run of frames begins.
+// from HostKeyMap at start, as the main window passes it on; one frame's motion of the
+// captured host pointer; and the mouse buttons. They reach the input layer as the next run
+// of frames begins.
 void headless_key(int x_keycode, bool down);
 void headless_mouse_move(int dx, int dy);
+// A mouse button held or released (0 left, 1 right), as the shortcuts hold the ST's buttons.
+void headless_mouse_button(int button, bool down);
 
 uint8_t headless_peek(uint32_t address);
 uint32_t headless_lpeek(uint32_t address);
 std::string headless_peek_line(uint32_t address, uint32_t length);
 std::string headless_cpu_state();
+
+// Called by the headless shell after every reset of the machine (null: nothing). Weak: a
+// program that runs the driver under the real shell has no such hook.
+extern void (*headless_after_reset)() __attribute__((weak));
 
 #endif

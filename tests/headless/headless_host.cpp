@@ -1,9 +1,11 @@
 // The headless driver's host back-ends: the display back-end keeps the picture in an image in
-// memory (4 bytes a pixel, 0xRRGGBB, of the size a display that can show the borders gets), so
+// memory (4 bytes a pixel, 0xRRGGBB, of the size a display that can show the borders gets, or
+// an extended monitor's when that is larger), so
 // frames are drawn as in the program and can be saved as screenshots; there is no screen to
 // show it on, no keyboard map or pointer to read, no joystick and no console speaker.
 #include <cstdlib>
 
+#include "machine/emudetect.h"
 #include "machine/shell_services.h"
 #include "video/display.h"
 #include "video/draw.h"
@@ -24,7 +26,8 @@ bool VemraDisplay::InitMethod(int m) { return m == DISP_METHOD_X && InitX(); }
 
 bool VemraDisplay::InitX() {
   Release();
-  const int w = 768, h = 540;
+  const int w = extended_monitor && em_width > 768 ? em_width : 768;
+  const int h = extended_monitor && em_height > 540 ? em_height : 540;
   image = static_cast<uint8_t *>(calloc(size_t(w) * size_t(h), 4));
   if (image == nullptr) return false;
   BytesPerPixel = 4;

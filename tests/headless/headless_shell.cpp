@@ -4,6 +4,7 @@
 // own.
 #include <cstdio>
 
+#include "headless.h"
 #include "input/input_frame.h"
 #include "machine/shell_services.h"
 #include "sound/sound.h"
@@ -71,7 +72,12 @@ void fast_forward_change(bool on, bool) {
   floppy_access_started_ff = false;
 }
 
-void CheckResetDisplay(bool) {}
+// The headless driver counts its frames with an agenda job, which a reset clears with the rest
+// of the agenda: it puts the job back from here.
+void (*headless_after_reset)() = nullptr;
+void CheckResetDisplay(bool) {
+  if (headless_after_reset) headless_after_reset();
+}
 void CheckResetIcon() {}
 void VemrWinResize(int, int) {}
 void change_window_size_for_border_change(int, int) {}
@@ -126,6 +132,6 @@ void GUIDiskErrorEject(int drive) { GUIDiskEject(drive); }
 // The blank disk goes into the folder written to (the working folder when none is set).
 void GUIEmudetectCreateDisk(const char *name, int sides, int tracks, int sectors) {
   EasyStr path = (WriteDir.NotEmpty() ? WriteDir : EasyStr(".")) + "/" + name + ".st";
-  floppy_create_blank_image(path, sides * tracks * sectors, sectors, sides);
+  if (floppy_create_blank_image(path, sides * tracks * sectors, sectors, sides) != 1) return;
   GUIDiskInsert(0, name, path, "", false);
 }

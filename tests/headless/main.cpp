@@ -8,11 +8,13 @@
 int main(int argc, char **argv) {
   HeadlessOptions o;
   std::string error;
-  if (!headless_parse(argc, argv, o, error) || !headless_start(o, error)) {
-    fprintf(stderr, "st-headless: %s\n", error.c_str());
-    fprintf(stderr, "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
-                    "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--osd] [--screenshot FILE.bmp] "
-                    "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off] [--keyboard-rom-dir FOLDER]\n");
+  bool parsed = headless_parse(argc, argv, o, error);
+  if (parsed && o.help) {
+    printf("%s", headless_usage());
+    return 0;
+  }
+  if (!parsed || !headless_start(o, error)) {
+    fprintf(stderr, "st-headless: %s\n%s", error.c_str(), headless_usage());
     return 2;
   }
   uint32_t host_ms = headless_run_frames(o.frames);

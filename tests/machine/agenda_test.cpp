@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ void self_adding(int p) {
 // One scan-line event's share of the agenda.
 void scanline() {
   int c = hbl_count.load();
-  hbl_count = c + 1;
+  hbl_count = time_add(c, 1);
   if (c == agenda_next_time && agenda_length) agenda_process();
 }
 
@@ -43,6 +44,25 @@ TEST_F(AgendaTest, JobsForOneLineRunInTheOrderAdded) {
   for (int i = 0; i < 3; i++) scanline();
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 100}));
   EXPECT_EQ(agenda_length, 0);
+}
+
+TEST_F(AgendaTest, JobsRunOnTimeWhileTheLineCountWraps) {
+  // A job added with n runs in the (n + 1)th scan-line event, also when the count passes
+  // 2^31 on the way.
+  hbl_count = INT_MAX - 2;
+  agenda_add(job, 5, 5);
+  agenda_add(job, 1, 1);
+  agenda_add(job2, 7, 7);
+  agenda_add(job, 3, 3);
+  std::vector<int> line_of;
+  for (int line = 1; line <= 9; line++) {
+    size_t before = ran.size();
+    scanline();
+    for (size_t k = before; k < ran.size(); k++) line_of.push_back(line);
+  }
+  EXPECT_EQ(ran, (std::vector<int>{1, 3, 5, 107}));
+  EXPECT_EQ(line_of, (std::vector<int>{2, 4, 6, 8}));
+  EXPECT_EQ(hbl_count_phase(3130), int((uint32_t(INT_MAX) + 7) % 3130));  // never negative
 }
 
 TEST_F(AgendaTest, JobAddingItselfWithNoDelayRunsAgainInTheSameLine) {

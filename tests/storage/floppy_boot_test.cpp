@@ -67,6 +67,7 @@ protected:
     HeadlessOptions o;
     o.tos = tos_path();
     o.disk[0] = image;
+    o.write_dir = dir.path;  // where the tests look for temporary files left behind
     std::string error;
     EXPECT_TRUE(headless_start(o, error)) << error;
     std::string mark;
@@ -191,6 +192,60 @@ TEST_F(FloppyBootTest, TosFormatsATrackOfAnStwDisk) {
   expect_formatted(raw, read_file(back));
 }
 
+// How the driver is started: its $TMPDIR and working folder (empty: this process's), the user
+// it runs as (0: this process's) and the file its standard output goes to (empty: dropped).
+struct DriverRun {
+  std::string tmpdir, cwd, out;
+  uid_t user = 0;
+};
+
+const int kCannotRunAsUser = 125;
+
+// Starts the driver with an argument vector.
+pid_t start_driver(std::vector<std::string> args, const DriverRun &how = {}) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    if (!freopen(how.out.empty() ? "/dev/null" : how.out.c_str(), "w", stdout)) _exit(126);
+    if (!how.tmpdir.empty()) setenv("TMPDIR", how.tmpdir.c_str(), 1);
+    if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
+    if (how.user && (setgid(how.user) != 0 || setuid(how.user) != 0 || access(argv[0], X_OK) != 0))
+      _exit(kCannotRunAsUser);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int wait_driver(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The driver's exit status.
+int run_driver(std::vector<std::string> args, const DriverRun &how = {}) {
+  return wait_driver(start_driver(std::move(args), how));
+}
+
+// The names in a folder, and in the folders in it as "folder/name".
+std::vector<std::string> names_in(const std::string &folder) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(folder.c_str())) {
+    while (dirent *e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      names.push_back(n);
+      for (const std::string &inner : names_in(folder + "/" + n)) names.push_back(n + "/" + inner);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(FloppyBootTest, HeadlessDriverWritesTheDisksBackWhenItEnds) {
   std::string image = dir / "cli.st";
   write_file(image, boot_disk(dir));
@@ -204,4 +259,67 @@ TEST_F(FloppyBootTest, HeadlessDriverWritesTheDisksBackWhenItEnds) {
                         dir / "none.st"}),
             2)
       << "a disk that cannot be inserted stops the driver";
+}
+
+TEST_F(FloppyBootTest, HeadlessDriverHelpPrintsTheUsage) {
+  DriverRun how;
+  how.out = dir / "help.txt";
+  EXPECT_EQ(run_driver({ST_HEADLESS, "--help"}, how), 0);
+  Bytes out = read_file(how.out);
+  std::string text(out.begin(), out.end());
+  EXPECT_EQ(text.rfind("usage: st-headless --tos FILE", 0), 0u) << text;
+  EXPECT_NE(text.find("--write-dir FOLDER"), std::string::npos);
+  EXPECT_EQ(run_driver({ST_HEADLESS, "--frames"}, how), 2) << "an incomplete option";
+}
+
+// An MSA disk is unpacked in a folder of the driver's own, as a user who may write nowhere
+// else; a killed run's folder goes at the next start, and in a folder given to it the driver
+// removes only the temporary files it makes itself.
+TEST_F(FloppyBootTest, HeadlessDriverUnpacksDisksInAFolderOfItsOwn) {
+  DriverRun how;
+  how.tmpdir = dir / "tmp";
+  how.cwd = dir / "cwd";
+  how.user = geteuid() == 0 ? 65534 : 0;  // as root, as nobody: the folders above are not theirs
+  std::string disks = dir / "disks", given = dir / "given";  // the user's own folders
+  for (const std::string &folder : {how.tmpdir, disks, given}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    chmod(folder.c_str(), 0777);
+  }
+  ASSERT_EQ(mkdir(how.cwd.c_str(), 0755), 0);
+  chmod(dir.path.c_str(), 0755);
+  std::string tos = disks + "/tos.img", msa = disks + "/boot.msa";
+  write_file(tos, read_file(tos_path()));
+  write_file(msa, msa_image(boot_disk(dir), 9, 2, 0, 79));
+  chmod(msa.c_str(), 0666);
+  const std::vector<std::string> before = names_in(dir.path);
+
+  int status = run_driver({ST_HEADLESS, "--tos", tos, "--frames", "700", "--disk-a", msa}, how);
+  if (status == kCannotRunAsUser) GTEST_SKIP() << "the driver cannot run as user " << how.user;
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(names_in(dir.path), before) << "nothing left anywhere";
+  TFloppyImage &B = FloppyDrive[1];
+  ASSERT_EQ(B.SetDisk(msa.c_str()), 0);
+  EXPECT_EQ(file_on_sectors(read_file(B.MSATempFile.c_str())), "1") << "the program ran from it";
+  B.RemoveDisk(true);
+
+  pid_t pid = start_driver({ST_HEADLESS, "--tos", tos, "--frames", "100000", "--disk-a", msa}, how);
+  std::vector<std::string> left;
+  for (int ms = 0; ms < 20000; ms += 10) {
+    left = names_in(how.tmpdir);
+    if (left.size() == 2 && left[1].find("/MSA") != std::string::npos) break;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  wait_driver(pid);
+  ASSERT_EQ(left.size(), 2u) << "a folder with the unpacked disk";
+  EXPECT_EQ(left[0].rfind("st-headless-" + std::to_string(pid) + "-", 0), 0u) << left[0];
+  EXPECT_EQ(names_in(how.tmpdir), left) << "left by the killed run";
+  EXPECT_EQ(run_driver({ST_HEADLESS, "--tos", tos, "--frames", "1"}, how), 0);
+  EXPECT_TRUE(names_in(how.tmpdir).empty());
+
+  for (const char *name : {"MSA1F.TMP", "ZIPABCD.TMP", "MSAGAME.TMP", "notes.txt"})
+    write_file(given + "/" + name, {1});
+  EXPECT_EQ(run_driver({ST_HEADLESS, "--tos", tos, "--frames", "1", "--write-dir", given}, how), 0);
+  EXPECT_EQ(names_in(given), (std::vector<std::string>{"MSAGAME.TMP", "notes.txt"}));
+  EXPECT_TRUE(names_in(how.tmpdir).empty());
 }

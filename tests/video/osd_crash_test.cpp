@@ -18,10 +18,8 @@ namespace {
 const char MESSAGE[] = "CRASH AND BURN - ST RESET";
 
 // Stops the run from beside it once the message has been scrolling for 900 ms of host time,
-// its first characters then standing wholly on the picture. A cold reset clears the agenda,
-// and with it the headless driver's frame count, so the run would not end by itself; the
-// watchdog reads the message's start time and stops the run as any part of the system may,
-// through the run state.
+// its first characters then standing wholly on the picture: the watchdog reads the message's
+// start time and stops the run as any part of the system may, through the run state.
 void watch_for_the_message() {
   const uint32_t give_up = timeGetTime() + 30000;
   for (;;) {
@@ -83,6 +81,22 @@ TEST(OsdCrash, MessageScrollsAfterTheStackCannotHoldTheFrame) {
     if (found + 16 * k + 32 > w) break;
     EXPECT_TRUE(character_at(MESSAGE[k], found + 16 * k, h - 29)) << k;
   }
+}
+
+// The reset after the crash empties the agenda and restarts the clock: the driver's run still
+// ends after the frames asked for and counts their cycles (50 Hz frames of 160256 cycles; the
+// frame each reset cuts short adds up to one more).
+TEST(OsdCrash, ARunThroughTheResetsEndsAfterItsFrames) {
+  HeadlessOptions o;
+  o.tos = CRASH_ROM;
+  std::string error;
+  ASSERT_TRUE(headless_start(o, error)) << error;
+  const uint64_t before = headless_emulated_cycles();
+  headless_run_frames(400);  // two crashes: after 150 and after 300 frames
+  const uint64_t cycles = headless_emulated_cycles() - before;
+  EXPECT_GE(cycles, 400 * 160256ull - 2 * 512);
+  EXPECT_LE(cycles, 403 * 160256ull);
+  EXPECT_STREQ(MESSAGE, osd_scroller.c_str());
 }
 
 }  // namespace

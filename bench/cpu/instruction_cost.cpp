@@ -1,0 +1,224 @@
+// cpu-instruction-cost [FRAMES]: host instructions spent per emulated 68000
+// instruction, counted by callgrind (valgrind's instruction counter, which the
+// load of the host does not change), for the CPU alone and for the whole machine
+// running the same CPU-bound program (the mix of cpu-bench, started with the
+// interrupts masked once EmuTOS has booted), over FRAMES frames (20 by default).
+// It runs itself under valgrind once for each.
+//
+// cpu-instruction-cost --measure cpu|machine FRAMES COUNT_FILE is the part run under valgrind.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <valgrind/callgrind.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cpu/dispatch.h"
+#include "cpu/exception.h"
+#include "cpu/m68000.h"
+#include "cpu/registers.h"
+#include "cpu/stmemory.h"
+#include "headless.h"
+#include "machine/run.h"
+#include "test_machine.h"
+#include "video/shifter.h"
+
+extern char** environ;
+
+namespace {
+
+const uint32_t PROGRAM_BASE = 0x1000;
+const int32_t LINE_CYCLES = 512;
+
+bool read_program(std::vector<uint8_t>& program)
+{
+  FILE* f = fopen(CPU_MIX_BIN, "rb");
+  if (f == nullptr)
+    return false;
+  int c;
+  while ((c = fgetc(f)) != EOF)
+    program.push_back((uint8_t)c);
+  fclose(f);
+  return true;
+}
+
+// Instructions until the budget is used up, with the run loop's recovery point and
+// its loop of instructions; counted in count when it is not null.
+void run_budget(long* count)
+{
+  jmp_buf recovery;
+  pJmpBuf = &recovery;
+  if (setjmp(recovery) != 0) {
+    m68k_exception copy = ExceptionObject;
+    copy.crash();
+  }
+  if (count != nullptr) {
+    while (cpu_cycles > 0) {
+      M68000.Process();
+      ++*count;
+    }
+  } else {
+    runstate = RUNSTATE_RUNNING;
+    M68000.ProcessWhileRunning();
+    runstate = RUNSTATE_STOPPED;
+  }
+  pJmpBuf = nullptr;
+}
+
+// Runs the program from its start on the CPU alone for the given cycles, in budgets of
+// one scan line; returns the instructions executed when counting.
+long run_on_cpu(const std::vector<uint8_t>& program, int64_t cycles, bool counting)
+{
+  TestMachine m;
+  for (size_t i = 0; i < program.size(); i++)
+    m.poke(PROGRAM_BASE + (uint32_t)i, program[i]);
+  m.start(PROGRAM_BASE);
+  xbios2 = shifter_draw_pointer = shifter_draw_pointer_at_start_of_line = 0x400000 - 0x8000;
+  cpu_cycles = 0;
+  cpu_timer = 0;
+  long count = 0;
+  if (!counting)
+    CALLGRIND_TOGGLE_COLLECT;
+  for (int64_t done = 0; done < cycles; done += LINE_CYCLES) {
+    int32_t budget = (int32_t)std::min<int64_t>(LINE_CYCLES, cycles - done);
+    cpu_cycles += budget;
+    cpu_timer += budget;
+    run_budget(counting ? &count : nullptr);
+  }
+  if (!counting)
+    CALLGRIND_TOGGLE_COLLECT;
+  return count;
+}
+
+// The cycles of the measured part, on the whole machine: the program is started with
+// the interrupts masked once EmuTOS has booted.
+int64_t run_on_machine(const std::vector<uint8_t>& program, int frames)
+{
+  HeadlessOptions o;
+  o.tos = VEMRA_DATA_DIR "/tos/etos256us.img";
+  std::string error;
+  if (!headless_start(o, error)) {
+    fprintf(stderr, "cpu-instruction-cost: %s\n", error.c_str());
+    return -1;
+  }
+  headless_run_frames(100); // EmuTOS boots
+  for (size_t i = 0; i < program.size(); i++)
+    m68k_poke(PROGRAM_BASE + (uint32_t)i, program[i]);
+  // EmuTOS waits in STOP between interrupts; the program runs with them masked.
+  cpu_stopped = false;
+  sr = 0x2700;
+  M68000.SetPC(PROGRAM_BASE);
+  uint64_t before = headless_emulated_cycles();
+  CALLGRIND_TOGGLE_COLLECT;
+  headless_run_frames(frames);
+  CALLGRIND_TOGGLE_COLLECT;
+  return (int64_t)(headless_emulated_cycles() - before);
+}
+
+// The part run under valgrind: the program profiled on the CPU alone or on the
+// machine, then the instructions it executed in those cycles counted on the CPU
+// alone outside the profile (the same instructions: nothing interrupts it), written
+// to count_file.
+int measure(const std::vector<uint8_t>& program, const char* mode, int frames, const char* count_file)
+{
+  int64_t cycles = (int64_t)frames * 313 * LINE_CYCLES;
+  if (!strcmp(mode, "machine"))
+    cycles = run_on_machine(program, frames);
+  else
+    run_on_cpu(program, cycles, false);
+  if (cycles < 0)
+    return 1;
+  long count = run_on_cpu(program, cycles, true);
+  FILE* f = fopen(count_file, "w");
+  if (f == nullptr)
+    return 1;
+  fprintf(f, "%ld %lld\n", count, (long long)cycles);
+  fclose(f);
+  return 0;
+}
+
+// The host instructions counted in a callgrind profile.
+double read_profile_total(const std::string& path)
+{
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, 7, "totals:") == 0)
+      return atof(line.c_str() + 7);
+  return 0;
+}
+
+// Runs this program under callgrind in the given mode; false when valgrind could not run it.
+bool profile(const char* self, const char* mode, int frames, double& per_instruction, long& count, long long& cycles)
+{
+  char out[] = "/tmp/cpu-instruction-cost.XXXXXX";
+  char counted[] = "/tmp/cpu-instruction-count.XXXXXX";
+  int fd = mkstemp(out), fd2 = mkstemp(counted);
+  if (fd >= 0)
+    close(fd);
+  if (fd2 >= 0)
+    close(fd2);
+  if (fd < 0 || fd2 < 0)
+    return false;
+  std::string out_option = std::string("--callgrind-out-file=") + out;
+  std::string frame_text = std::to_string(frames);
+  std::vector<const char*> args = {"valgrind", "--tool=callgrind", "--collect-atstart=no", "--quiet",
+                                   out_option.c_str(), self, "--measure", mode, frame_text.c_str(), counted,
+                                   nullptr};
+  pid_t child;
+  int status = -1;
+  if (posix_spawnp(&child, "valgrind", nullptr, nullptr, const_cast<char* const*>(args.data()), environ) == 0)
+    waitpid(child, &status, 0);
+  double instructions = read_profile_total(out);
+  count = 0;
+  FILE* f = fopen(counted, "r");
+  if (f != nullptr) {
+    if (fscanf(f, "%ld %lld", &count, &cycles) != 2)
+      count = 0;
+    fclose(f);
+  }
+  unlink(out);
+  unlink(counted);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || instructions <= 0 || count <= 0)
+    return false;
+  per_instruction = instructions / (double)count;
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  std::vector<uint8_t> program;
+  if (!read_program(program)) {
+    fprintf(stderr, "cpu-instruction-cost: cannot open %s\n", CPU_MIX_BIN);
+    return 1;
+  }
+  if (argc == 5 && !strcmp(argv[1], "--measure"))
+    return measure(program, argv[2], atoi(argv[3]), argv[4]);
+  int frames = argc > 1 ? atoi(argv[1]) : 20;
+  if (frames < 1) {
+    fprintf(stderr, "usage: cpu-instruction-cost [FRAMES]\n");
+    return 2;
+  }
+  const char* modes[2] = {"cpu", "machine"};
+  const char* titles[2] = {"the CPU alone", "the whole machine"};
+  for (int i = 0; i < 2; i++) {
+    double per_instruction = 0;
+    long count = 0;
+    long long cycles = 0;
+    if (!profile(argv[0], modes[i], frames, per_instruction, count, cycles)) {
+      fprintf(stderr, "cpu-instruction-cost: valgrind did not profile %s (is valgrind installed?)\n", titles[i]);
+      return 1;
+    }
+    printf("host instructions per emulated 68000 instruction, %s: %.1f (%ld instructions, %lld cycles)\n",
+           titles[i], per_instruction, count, cycles);
+  }
+  return 0;
+}

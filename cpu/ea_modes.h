@@ -1,0 +1,300 @@
+// The addressing modes' source and destination routines as templates, for the
+// table entries of ea.cpp and for handlers that are built once per mode, where the
+// compiler then puts the mode's code in place.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/ea.h"
+#include "cpu/exception.h"
+#include "cpu/flags.h"
+
+namespace ea_modes {
+
+template <int S> inline void store_source(uint32_t v)
+{
+  if (S == 1)
+    m68k_src_b = (uint8_t)v;
+  else if (S == 2)
+    m68k_src_w = (uint16_t)v;
+  else
+    m68k_src_l = v;
+}
+
+template <int S> inline void read_source(uint32_t a)
+{
+  if (S == 1)
+    TM68000::ReadB(a);
+  else if (S == 2)
+    TM68000::ReadW(a);
+  else
+    TM68000::ReadL(a);
+}
+
+template <int S> inline void read_source_at_abus()
+{
+  if (S == 1)
+    TM68000::m68kReadBFromAddr();
+  else if (S == 2)
+    TM68000::m68kReadWFromAddr();
+  else
+    TM68000::m68kReadLFromAddr();
+}
+
+// Addressing time charged, with rounding, before the operand access.
+template <int S> constexpr int charge(int byte_word) { return S == 4 ? byte_word + 4 : byte_word; }
+
+inline uint32_t fetch_long_advance()
+{
+  uint32_t l = m68k_fetchL();
+  pc += 4;
+  return l;
+}
+
+inline int32_t& an() { return r[8 + ea_reg()]; }
+
+// ---- Sources ----
+
+template <int S> M68K_INLINE void source_dn() { store_source<S>((uint32_t)r[ea_reg()]); }
+template <int S> M68K_INLINE void source_an() { store_source<S>((uint32_t)an()); }
+
+template <int S> M68K_INLINE void source_an_indirect()
+{
+  TM68000::InstructionTimeRound(charge<S>(4));
+  read_source<S>((uint32_t)an());
+}
+
+template <int S> M68K_INLINE void source_an_postinc()
+{
+  TM68000::InstructionTimeRound(charge<S>(4));
+  read_source<S>((uint32_t)an());
+  an() += (int32_t)m68k_an_step(ea_reg(), S);
+}
+
+template <int S> M68K_INLINE void source_an_predec()
+{
+  TM68000::InstructionTimeRound(charge<S>(6));
+  an() -= (int32_t)m68k_an_step(ea_reg(), S);
+  if (S != 4)
+    M68000.ExceptionPc += 2;
+  read_source<S>((uint32_t)an());
+}
+
+template <int S> M68K_INLINE void source_an_d16()
+{
+  TM68000::InstructionTimeRound(charge<S>(8));
+  uint32_t d = m68k_fetch_displacement();
+  read_source<S>((uint32_t)an() + d);
+}
+
+template <int S> M68K_INLINE void source_an_index()
+{
+  TM68000::InstructionTimeRound(charge<S>(10));
+  m68k_iriwo = m68k_fetch_extension();
+  abus = m68k_index_address((uint32_t)an(), m68k_iriwo);
+  read_source_at_abus<S>();
+}
+
+template <int S> M68K_INLINE void source_mode_7()
+{
+  switch (ea_reg()) {
+  case 0: { // abs.w
+    TM68000::InstructionTimeRound(charge<S>(8));
+    uint32_t a = m68k_fetch_displacement();
+    M68000.ExceptionPc += 2;
+    read_source<S>(a);
+    if (S == 2)
+      M68000.DataBus = prefetch_buf[1];
+    break;
+  }
+  case 1: { // abs.l
+    TM68000::InstructionTimeRound(charge<S>(12));
+    uint32_t a = fetch_long_advance();
+    M68000.ExceptionPc += 4;
+    read_source<S>(a);
+    break;
+  }
+  case 2: { // d16(PC)
+    TM68000::InstructionTimeRound(charge<S>(8));
+    uint32_t base = pc;
+    uint32_t d = m68k_fetch_displacement();
+    read_source<S>(base + d);
+    break;
+  }
+  case 3: { // d8(PC,Xn)
+    TM68000::InstructionTimeRound(charge<S>(10));
+    uint32_t base = pc;
+    m68k_iriwo = m68k_fetch_extension();
+    abus = m68k_index_address(base, m68k_iriwo);
+    read_source_at_abus<S>();
+    break;
+  }
+  case 4: // #imm
+    if (S == 4) {
+      TM68000::InstructionTimeRound(8);
+      m68k_src_l = m68k_fetchL();
+      pc += 4;
+      M68000.ExceptionPc += 4;
+    } else {
+      TM68000::InstructionTimeRound(4);
+      pc += 2;
+      store_source<S>(m68k_fetchW());
+      M68000.ExceptionPc += 2;
+    }
+    break;
+  default:
+    m68k_unrecognised();
+  }
+}
+
+// ---- Destinations ----
+
+template <int S> M68K_INLINE void dest_dn() { m68k_dest = (uint8_t*)&r[ea_reg()]; }
+template <int S> M68K_INLINE void dest_an() { m68k_dest = (uint8_t*)&an(); }
+
+template <int S> M68K_INLINE void dest_an_indirect()
+{
+  TM68000::InstructionTimeRound(charge<S>(4));
+  sized_set_dest<S>((uint32_t)an());
+}
+
+template <int S> M68K_INLINE void dest_an_postinc()
+{
+  TM68000::InstructionTimeRound(charge<S>(4));
+  sized_set_dest<S>((uint32_t)an());
+  an() += (int32_t)m68k_an_step(ea_reg(), S);
+}
+
+template <int S> M68K_INLINE void dest_an_predec()
+{
+  TM68000::InstructionTimeRound(charge<S>(6));
+  an() -= (int32_t)m68k_an_step(ea_reg(), S);
+  if (S != 4 && M68000.ReadModifyWrite)
+    M68000.ExceptionPc += 2;
+  sized_set_dest<S>((uint32_t)an());
+}
+
+template <int S> M68K_INLINE void dest_an_d16()
+{
+  TM68000::InstructionTimeRound(charge<S>(8));
+  uint32_t d = m68k_fetch_displacement();
+  sized_set_dest<S>((uint32_t)an() + d);
+}
+
+template <int S> M68K_INLINE void dest_an_index()
+{
+  TM68000::InstructionTimeRound(charge<S>(10));
+  m68k_iriwo = m68k_fetch_extension();
+  sized_set_dest<S>(m68k_index_address((uint32_t)an(), m68k_iriwo));
+}
+
+template <int S> M68K_INLINE void dest_mode_7()
+{
+  switch (ea_reg()) {
+  case 0: {
+    TM68000::InstructionTimeRound(charge<S>(8));
+    uint32_t a = m68k_fetch_displacement();
+    if (M68000.ReadModifyWrite)
+      M68000.ExceptionPc += 2;
+    sized_set_dest<S>(a);
+    break;
+  }
+  case 1: {
+    TM68000::InstructionTimeRound(charge<S>(12));
+    uint32_t a = fetch_long_advance();
+    if (M68000.ReadModifyWrite)
+      M68000.ExceptionPc += 4;
+    sized_set_dest<S>(a);
+    break;
+  }
+  default:
+    m68k_unrecognised();
+  }
+}
+
+} // namespace ea_modes
+
+// The source routine of the mode (0-7), as the source table's entry m.
+template <int S, int MODE> M68K_INLINE void m68k_source_in_mode()
+{
+  using namespace ea_modes;
+  if constexpr (MODE == 0)
+    source_dn<S>();
+  else if constexpr (MODE == 1)
+    source_an<S>();
+  else if constexpr (MODE == 2)
+    source_an_indirect<S>();
+  else if constexpr (MODE == 3)
+    source_an_postinc<S>();
+  else if constexpr (MODE == 4)
+    source_an_predec<S>();
+  else if constexpr (MODE == 5)
+    source_an_d16<S>();
+  else if constexpr (MODE == 6)
+    source_an_index<S>();
+  else
+    source_mode_7<S>();
+}
+
+// The destination routine of the mode, as the destination table's entry m.
+template <int S, int MODE> M68K_INLINE void m68k_dest_in_mode()
+{
+  using namespace ea_modes;
+  if constexpr (MODE == 0)
+    dest_dn<S>();
+  else if constexpr (MODE == 1)
+    dest_an<S>();
+  else if constexpr (MODE == 2)
+    dest_an_indirect<S>();
+  else if constexpr (MODE == 3)
+    dest_an_postinc<S>();
+  else if constexpr (MODE == 4)
+    dest_an_predec<S>();
+  else if constexpr (MODE == 5)
+    dest_an_d16<S>();
+  else if constexpr (MODE == 6)
+    dest_an_index<S>();
+  else
+    dest_mode_7<S>();
+}
+
+// m68k_get_source<S>(allow_an) for a mode known when the handler is built; a
+// negative MODE leaves the choice to the tables.
+template <int S, int MODE> M68K_INLINE void m68k_get_source_mode(bool allow_an)
+{
+  if constexpr (MODE < 0) {
+    m68k_get_source<S>(allow_an);
+  } else {
+    if (MODE == 1 && !allow_an)
+      m68k_unrecognised();
+    else
+      m68k_source_in_mode<S, MODE>();
+  }
+}
+
+// m68k_get_dest_not_a<S>() for a mode known when the handler is built.
+template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
+{
+  if constexpr (MODE < 0) {
+    m68k_get_dest_not_a<S>();
+  } else {
+    if (!M68000.ReadModifyWrite)
+      M68000.ExceptionPc = pc + 2;
+    if constexpr (MODE == 1)
+      m68k_unrecognised();
+    else
+      m68k_dest_in_mode<S, MODE>();
+  }
+}
+
+// An array of a handler built for each of the 8 modes, for the opcode table.
+#define M68K_BY_MODE(handler, ...)                                                                              \
+  {handler<__VA_ARGS__, 0>, handler<__VA_ARGS__, 1>, handler<__VA_ARGS__, 2>, handler<__VA_ARGS__, 3>,          \
+   handler<__VA_ARGS__, 4>, handler<__VA_ARGS__, 5>, handler<__VA_ARGS__, 6>, handler<__VA_ARGS__, 7>}
+
+// name_b, name_w and name_l: the handler for the three sizes, each built per mode;
+// the size is the template argument before the mode.
+#define M68K_SIZES_BY_MODE(name, handler, ...)                                                                  \
+  const m68k_routine name##_b[8] = M68K_BY_MODE(handler, __VA_ARGS__, 1);                                       \
+  const m68k_routine name##_w[8] = M68K_BY_MODE(handler, __VA_ARGS__, 2);                                       \
+  const m68k_routine name##_l[8] = M68K_BY_MODE(handler, __VA_ARGS__, 4);
