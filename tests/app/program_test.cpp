@@ -770,14 +770,19 @@ bool has_line(const std::string& text, const std::string& line) {
 
 }  // namespace
 
-// Settings of the file and a choice made in the program come back at the next start: the
-// window's size, the options, the paste delay ticked in its menu and the disk history.
+// Settings of the file and choices made in the program come back at the next start: the
+// window's size, the options, the joysticks' mouse speed, the paste delay ticked in its menu,
+// the information dialog left open and the disk history; the second start writes the file
+// the first one wrote, byte for byte.
 TEST_F(ProgramTest, QuittingAndStartingAgainKeepsTheSettings) {
   if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
   if (!open_display()) GTEST_SKIP() << "no X server";
   std::ofstream(prog / "vemra.ini") << "[Display]\r\nWinSizeLowRes=1\r\n"
                                     << "[Options]\r\nOSDDisable=1\r\nFrameSkip=2\r\nBrightness=-40\r\n"
-                                    << "CaptureMouse=0\r\nShowToolTips=0\r\nRunSpeed=800\r\n";
+                                    << "CaptureMouse=0\r\nShowToolTips=0\r\nRunSpeed=800\r\n"
+                                    << "[Joysticks]\r\nMouseSpeed=15\r\n";
+  const int INFO_FROM_RIGHT = 135;  // the information button's place on the tool bar
+  std::string first;
   Display* d = xs.d;
   std::string disk = prog / "boot.st";
   ASSERT_EQ(floppy_create_blank_image(disk.c_str(), 1440, 9, 2), 1);
@@ -789,12 +794,22 @@ TEST_F(ProgramTest, QuittingAndStartingAgainKeepsTheSettings) {
     // Double size for low resolution: 640 x 400 and the frame.
     EXPECT_TRUE(wait_until(10000, [&] { return window_width(d, w) == 644; }))
         << "start " << start << ": " << window_width(d, w) << " wide";
+    if (start == 2) {
+      // Opened again at the start, over the main window: put behind it for the tool bar.
+      Window info = wait_for_window(d, "General Info", 5000);
+      ASSERT_NE(info, 0u) << "the information dialog left open";
+      XLowerWindow(d, info);
+      XFlush(d);
+      usleep(200000);
+    }
     {
       DelayMenu menu(d, w);
       ASSERT_NE(menu.w, 0u) << "start " << start;
       if (start == 1) {
         EXPECT_EQ(menu.ticked(), 1) << "the built-in delay";
         menu.choose(d, 5);
+        ASSERT_TRUE(wait_until(3000, [&] { return find_menu(d) == 0; }));
+        click_at(d, w, window_width(d, w) - INFO_FROM_RIGHT + 5, BUTTON_Y);
       } else {
         Picture(d, menu.w).keep("paste_menu_after_restart");
         EXPECT_EQ(menu.ticked(), 5) << "the delay chosen before the restart";
@@ -802,6 +817,7 @@ TEST_F(ProgramTest, QuittingAndStartingAgainKeepsTheSettings) {
       }
       EXPECT_TRUE(wait_until(3000, [&] { return find_menu(d) == 0; }));
     }
+    EXPECT_NE(wait_for_window(d, "General Info", 5000), 0u) << "start " << start;
     close_request(d, w);
     EXPECT_EQ(p.wait(10000), 0);
     p.drop_output();
@@ -809,11 +825,14 @@ TEST_F(ProgramTest, QuittingAndStartingAgainKeepsTheSettings) {
     for (const std::string& line :
          {std::string("WinSizeLowRes=1"), std::string("OSDDisable=1"), std::string("FrameSkip=2"),
           std::string("Brightness=-40"), std::string("CaptureMouse=0"), std::string("ShowToolTips=0"),
-          std::string("RunSpeed=800"), std::string("PasteSpeed=6"),
+          std::string("RunSpeed=800"), std::string("MouseSpeed=15"), std::string("PasteSpeed=6"),
           "InsertHistoryPath00=" + (prog / "boot.st"), "ROM_File=" + tos_image()}) {
       EXPECT_TRUE(has_line(ini, line)) << "start " << start << ": " << line;
     }
+    EXPECT_NE(ini.find("[GeneralInfo]\r\nVisible=1\r\n"), std::string::npos);
+    if (start == 1) first = ini;
   }
+  EXPECT_EQ(read_all(prog / "vemra.ini"), first);
 }
 
 // A settings file the program's user cannot read (mode 000) is not replaced with defaults at
