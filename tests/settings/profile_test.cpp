@@ -2,14 +2,13 @@
 // no profile, and the machine it names turned into changes for the next cold reset.
 #include "settings_fixture.h"
 
-#include <X11/extensions/XTest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "../toolkit/xtest_display.h"
+#include "../app/dialog_fixture.h"
 #include "app/mainwin.h"
 #include "app/xgui.h"
 #include "input/keytable.h"
@@ -212,50 +211,35 @@ TEST_F(ProfileTest, CommandLinesFromAProfileAreNeverTakenUnasked) {
 
 namespace {
 
+// The text of each question asked.
+std::vector<std::string> questions;
+
 class ProfileQuestionTest : public ProfileTest {
 protected:
-  TestDisplay xs;
+  GuiSession gui;
   void SetUp() override {
     ProfileTest::SetUp();
-    XD = xs.open();
-    if (!XD) GTEST_SKIP() << "no X server: DISPLAY cannot be opened and Xvfb could not be started";
-    InitColoursAndIcons();
-    qvk::load_res(XD);
+    if (!gui.open()) GTEST_SKIP() << "no X server: DISPLAY cannot be opened and Xvfb could not be started";
+  }
+  // Answers the questions to come with their button 0 (Yes) or 1 (No), in turn.
+  void answer(std::initializer_list<int> presses) {
+    questions.clear();
+    script_steps({});
+    for (int press : presses) {
+      script_steps_add([] {});
+      script_steps_add([] {});
+      script_steps_add([this, press] {
+        questions.push_back(alert.text.text.c_str());
+        gui.xs.click(alert.buttons[press].win, 5, 5);
+      });
+    }
   }
   void TearDown() override {
-    if (XD) {
-      clear_steps();
-      qvk::kill_all_timers();
-      CleanupGUI();
-      qvk::free_res(XD);
-      xs.close();
-      XD = nullptr;
-    }
+    clear_steps();
+    gui.close();
     ProfileTest::TearDown();
   }
 };
-
-// The text of each question asked, answered with its button 0 (Yes) or 1 (No) in turn.
-std::vector<std::string> questions;
-void answer(std::initializer_list<int> presses) {
-  questions.clear();
-  script_steps({});
-  for (int press : presses) {
-    script_steps_add([] {});
-    script_steps_add([] {});
-    script_steps_add([press] {
-      questions.push_back(alert.text.text.c_str());
-      Window w = alert.buttons[press].win;
-      int rx, ry;
-      Window child;
-      XTranslateCoordinates(XD, w, DefaultRootWindow(XD), 5, 5, &rx, &ry, &child);
-      XTestFakeMotionEvent(XD, -1, rx, ry, 0);
-      XTestFakeButtonEvent(XD, 1, True, 0);
-      XTestFakeButtonEvent(XD, 1, False, 0);
-      XFlush(XD);
-    });
-  }
-}
 
 }  // namespace
 
