@@ -11,6 +11,9 @@
 #include "../app/dialog_fixture.h"
 #include "app/mainwin.h"
 #include "app/xgui.h"
+#include "dialogs/joyconfig.h"
+#include "dialogs/patches.h"
+#include "input/input_frame.h"
 #include "input/keytable.h"
 #include "input/paste.h"
 #include "input/stports.h"
@@ -53,6 +56,10 @@ const Probe kProbes[] = {
     {PSEC_STARTUP, [](bool a) { AutoSnapShotName = a ? "a" : "b"; }, [] { return AutoSnapShotName == "a"; }},
     {PSEC_POSSIZE, [](bool a) { Disp.GoToFullscreenOnRun = a; }, [] { return Disp.GoToFullscreenOnRun != 0; }},
     {PSEC_OSD, [](bool a) { osd_show_plasma = a ? 2 : 10; }, [] { return osd_show_plasma == 2; }},
+    {PSEC_JOY, [](bool a) { mouse_speed = a ? 4 : 16; }, [] { return mouse_speed == 4; }},
+    {PSEC_PCJOY, [](bool a) { JoyConfig.PCJoyEdit = a ? 1 : 2; }, [] { return JoyConfig.PCJoyEdit == 1; }},
+    {PSEC_PATCH, [](bool a) { PatchesBox.SelPatch = a ? "A Patch" : "B Patch"; },
+     [] { return PatchesBox.SelPatch == "A Patch"; }},
 };
 
 class ProfileTest : public SettingsTest {
