@@ -2,13 +2,13 @@
 #include <cstring>
 
 #include "app/mainwin.h"
+#include "cpu/stmemory.h"
 #include "input/keytable.h"
+#include "machine/emudetect.h"
 #include "machine/mfp.h"
 #include "machine/mmu.h"
 #include "machine/option.h"
 #include "machine/run.h"
-#include "cpu/stmemory.h"
-#include "machine/emudetect.h"
 #include "machine/snapshot_front.h"
 #include "machine/tos.h"
 #include "settings/option_groups.h"
@@ -38,18 +38,6 @@ unsigned clock_hz(TSettingsIO &io, const char *section, const char *key, unsigne
   if (!io.Number(section, key, n)) return v;
   return unsigned(n < lo ? lo : n > hi ? hi : n);
 }
-
-}  // namespace
-
-void options_extended_monitor(TSettingsIO &io, bool &on, int &width, int &height, int &planes) {
-  const int EM_SIZE_MAX = 65535;  // a size the monitor check can take; it refuses what will not do
-  on = io.Flag("Machine", "ExMon", extended_monitor != 0);
-  width = io.Int("Machine", "ExMonWidth", em_width, 0, EM_SIZE_MAX);
-  height = io.Int("Machine", "ExMonHeight", em_height, 0, EM_SIZE_MAX);
-  planes = io.Int("Machine", "ExMonPlanes", em_planes, 0, EM_SIZE_MAX);
-}
-
-namespace {
 
 // Colour or monochrome, and the extended monitor: taken only at start-up. An extended
 // monitor that cannot be used (too small, more screen than RAM, other than 1 or 4 planes) is
@@ -100,6 +88,14 @@ void keyboard(TSettingsIO &io) {
 }
 
 }  // namespace
+
+void options_extended_monitor(TSettingsIO &io, bool &on, int &width, int &height, int &planes) {
+  const int EM_SIZE_MAX = 65535;  // a size the monitor check can take; it refuses what will not do
+  on = io.Flag("Machine", "ExMon", extended_monitor != 0);
+  width = io.Int("Machine", "ExMonWidth", em_width, 0, EM_SIZE_MAX);
+  height = io.Int("Machine", "ExMonHeight", em_height, 0, EM_SIZE_MAX);
+  planes = io.Int("Machine", "ExMonPlanes", em_planes, 0, EM_SIZE_MAX);
+}
 
 void options_machine(TOptionBox &box, TSettingsIO &io) {
   n_cpu_cycles_per_second = clock_hz(io, "Options", "CPUBoost", n_cpu_cycles_per_second,
