@@ -11,6 +11,8 @@
 #include "app/cmdline.h"
 #include "app/dialog.h"
 #include "app/mainwin.h"
+#include "app/dialog.h"
+#include "app/shortcutbox.h"
 #include "machine/shell_services.h"
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
@@ -18,6 +20,7 @@
 #include "dialogs/infobox.h"
 #include "dialogs/joyconfig.h"
 #include "dialogs/patches.h"
+#include "dialogs/harddiskman.h"
 #include "app/intro.h"
 #include "input/dirid.h"
 #include "input/host/joydevice.h"
@@ -327,9 +330,11 @@ void QuitVemra() {
 }
 
 void CloseAllDialogs() {
+  HardDiskMan.Hide();
   DiskMan.Hide();
   JoyConfig.Hide();
   InfoBox.Hide();
+  ShortcutBox.Hide();
   PatchesBox.Hide();
 }
 
@@ -337,6 +342,9 @@ void PerformCleanShutdown() {
   // A settings file that could not be read at the start stays as it is: the settings are
   // saved into a store open on no file, which writes nothing.
   ConfigStoreFile ini(SettingsUnreadable ? nullptr : INIFile.c_str());
+  // The hard-drive manager closes without applying its edits; which dialogs were open goes
+  // into the settings before they are closed.
+  HardDiskMan.Hide();
   for (int i = 0; i < nVemrDialogs; i++) DialogList[i]->SaveVisible(&ini);
   CloseAllDialogs();
   SaveState(&ini);

@@ -98,6 +98,9 @@ int PeekEventWait(int ms);
 void GUIRunStart();
 void GUIRunEnd();
 void PostRunMessage();
+// A snapshot load carried out once the run has stopped (request as the snapshot menu's: the
+// last snapshot, 207 the reset backup, 208 the load backup).
+void PostLoadSnapShotMessage(int request);
 void ShortcutsCheck();
 bool GUIPauseWhenInactive();
 void fast_forward_change(bool on, bool flash);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/mainwin.h"
+#include "app/shortcutbox.h"
 #include "app/wingeom.h"
 #include "app/xgui.h"
 #include "dialogs/diskman.h"
@@ -82,11 +83,11 @@ void LoadAllDialogData(bool first_load, const char *ini_path, bool *group_skippe
   if (!skip[PSEC_SNAP]) load_snapshots(io);
   if (!skip[PSEC_PASTE]) PasteSpeed = io.Int("Main", "PasteSpeed", PasteSpeed, PASTE_SPEED_MIN, PASTE_SPEED_MAX);
 
-  DiskMan.LoadData(first_load, ini);  // with skip once the disk manager takes the groups
+  DiskMan.LoadData(first_load, ini, skip);  // and the hard-drive manager's
   JoyConfig.LoadData(first_load, ini, skip);
   OptionBox.LoadData(first_load, ini, skip);
   InfoBox.LoadData(first_load, ini, skip);
-  // TShortcutBox::LoadData(first_load, ini, skip): the shortcuts dialog
+  ShortcutBox.LoadData(first_load, ini, skip);
   PatchesBox.LoadData(first_load, ini, skip);
 
   if (!skip[PSEC_POSSIZE]) {
@@ -125,11 +126,11 @@ void SaveAllDialogData(bool final_save, const char *ini_path, ConfigStoreFile *f
     if (!ini->FindKey("Display", key, f)) ini->SetInt("Display", key, SCREENSHOT_FLAG_UNSET);
   }
 
-  DiskMan.SaveData(final_save, ini);
+  DiskMan.SaveData(final_save, ini);  // and the hard-drive manager's
   JoyConfig.SaveData(final_save, ini);
   OptionBox.SaveData(final_save, ini);
   InfoBox.SaveData(final_save, ini);
-  // TShortcutBox::SaveData(final_save, ini): the shortcuts dialog
+  ShortcutBox.SaveData(final_save, ini);
   PatchesBox.SaveData(final_save, ini);
   if (!file) own.Close();
 }

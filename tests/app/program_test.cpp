@@ -13,8 +13,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/xf86vmode.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -288,7 +291,72 @@ bool choose_in_chooser(TestDisplay& xs, const std::string& name) {
   return true;
 }
 
-TEST_F(ProgramTest, FirstStartOpensTheChooserAndTheChosenTosRuns) {
+// Clicks button n (from the left) of the message box titled title.
+bool press_box_button(TestDisplay& xs, const std::string& title, int n) {
+  Window box = wait_for_window(xs.d, title, 10000);
+  if (!box) return false;
+  usleep(200000);
+  Window root, parent, *kids = nullptr;
+  unsigned count = 0;
+  XQueryTree(xs.d, box, &root, &parent, &kids, &count);
+  // The buttons are the lowest row of the box's children.
+  std::vector<std::pair<int, Window>> row;
+  int lowest = -1;
+  for (unsigned i = 0; i < count; i++) {
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(xs.d, kids[i], &wa) || wa.map_state != IsViewable) continue;
+    if (wa.y > lowest) {
+      lowest = wa.y;
+      row.clear();
+    }
+    if (wa.y == lowest) row.push_back({wa.x, kids[i]});
+  }
+  if (kids) XFree(kids);
+  std::sort(row.begin(), row.end());
+  if (n >= int(row.size())) return false;
+  xs.click(row[size_t(n)].second, 5, 5);
+  return true;
+}
+
+TEST_F(ProgramTest, TheFirstStartIntroductionLeadsToARunningMachine) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  copy_tos(prog, "etos.img");
+  {
+    // Closing the welcome box ends the start.
+    Program p;
+    p.start(prog, prog.path, {}, display);
+    Window box = wait_for_window(xs.d, "Welcome to Vemra", 10000);
+    ASSERT_NE(box, 0u);
+    close_request(xs.d, box);
+    EXPECT_EQ(p.wait(10000), 1);
+    p.drop_output();
+    unlink((prog / "vemra.ini").c_str());
+  }
+  Program p;
+  p.start(prog, prog.path, {}, display);
+  ASSERT_TRUE(press_box_button(xs, "Welcome to Vemra", 0));  // Continue
+  ASSERT_TRUE(press_box_button(xs, "TOS Image", 0));         // Okay
+  ASSERT_TRUE(choose_in_chooser(xs, "etos.img"));
+  ASSERT_TRUE(press_box_button(xs, "Disk Images", 1));   // Cancel: no home folder now
+  ASSERT_TRUE(press_box_button(xs, "Hard Drives", 1));   // No
+  xs.screenshot("intro_last_box");
+  ASSERT_TRUE(press_box_button(xs, "Get Ready For Vemra!", 0));
+  Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(xs.d, w, RevertToParent, CurrentTime);
+  usleep(200000);
+  xs.key(XK_Pause);
+  unsigned end = timeGetTime() + 10000;
+  while (!p.printed(">>> Start Emulation <<<") && int(end - timeGetTime()) > 0) usleep(20000);
+  EXPECT_TRUE(p.printed(">>> Start Emulation <<<"));
+  close_request(xs.d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  EXPECT_NE(read_all(prog / "vemra.ini").find("ROM_File=" + (prog / "etos.img")), std::string::npos);
+  p.drop_output();
+}
+
+TEST_F(ProgramTest, AMissingTosOpensTheChooserAndTheChosenTosRuns) {
   if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
   if (!open_display()) GTEST_SKIP() << "no X server";
   copy_tos(prog, "etos.img");
@@ -296,7 +364,6 @@ TEST_F(ProgramTest, FirstStartOpensTheChooserAndTheChosenTosRuns) {
     const char* what;
     std::string ini;  // settings before the start; empty: none (the first start)
   } const cases[] = {
-      {"first start", ""},
       {"an image that went missing since", "[Machine]\r\nROM_File=" + (prog / "gone.img") + "\r\n"},
   };
   for (const Case& c : cases) {
@@ -372,12 +439,16 @@ TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
   EXPECT_NE(ini.find("ROM_File=" + tos_image()), std::string::npos);
   EXPECT_NE(ini.find("InsertHistoryPath00=" + disk), std::string::npos);
   p.drop_output();
-  // Nothing but its settings and the empty folders it writes to was written beside the program.
+  // Nothing but its settings, the folders it writes to and the shortcut folder was written
+  // beside the program; the new shortcut folder holds the default set, which is active.
   EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots",
-                                                    "memory snapshots", "macros", "profiles"}));
+                                                    "memory snapshots", "macros", "profiles", "shortcuts"}));
   for (const char* folder : {"screenshots", "memory snapshots", "macros", "profiles"}) {
     EXPECT_TRUE(list(prog / folder).empty()) << folder;
   }
+  EXPECT_EQ(list(prog / "shortcuts"), std::set<std::string>{"Default.stcut"});
+  EXPECT_NE(ini.find("SelectedCutFile0=" + (prog / "shortcuts/Default.stcut")), std::string::npos);
+  EXPECT_NE(ini.find("CurrentCutSelType=2"), std::string::npos);
 }
 
 namespace {
@@ -705,6 +776,94 @@ TEST_F(ProgramTest, FirstClickAfterRunKeepsTheRunGoing) {
   EXPECT_EQ(p.wait(10000), 0);
   EXPECT_TRUE(p.printed(">>> Stop Emulation <<<"));
   p.drop_output();
+}
+
+namespace {
+
+// A shortcut set beside the program, active in its settings: each key runs its action.
+void write_shortcuts(const Folder& f, Display* d, std::initializer_list<std::pair<KeySym, int>> cuts) {
+  mkdir((f / "shortcuts").c_str(), 0777);
+  std::ofstream set(f / "shortcuts/test.stcut", std::ios::binary);
+  set << "[Shortcuts]\r\n";
+  int i = 0;
+  for (const auto& c : cuts) {
+    set << "Shortcut" << i << "_ID1=" << int(XKeysymToKeycode(d, c.first)) << "\r\n";
+    set << "Shortcut" << i << "_Action=" << c.second << "\r\n";
+    i++;
+  }
+  set << "Shortcut" << i << "_Action=255\r\n";
+  std::ofstream(f / "vemra.ini") << "[Shortcuts]\r\nCutDir=" << (f / "shortcuts")
+                                 << "\r\nSelectedCutFile0=" << (f / "shortcuts/test.stcut") << "\r\n";
+}
+
+// A key held long enough for a shortcut check to see it (one every fourth frame).
+void hold_key(Display* d, KeySym sym) {
+  KeyCode code = XKeysymToKeycode(d, sym);
+  XTestFakeKeyEvent(d, code, True, 0);
+  XFlush(d);
+  usleep(300000);
+  XTestFakeKeyEvent(d, code, False, 0);
+  XFlush(d);
+}
+
+}  // namespace
+
+TEST_F(ProgramTest, ShortcutsTakeAScreenshotResetAndQuitWithTheSettingsWritten) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  write_shortcuts(prog, xs.d, {{XK_F5, 29}, {XK_F6, 4}, {XK_F7, 23}});
+  Program p;
+  Window w = start_tos(p, true);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(wait_until(10000, [&] { return p.printed(">>> Start Emulation <<<"); }));
+  usleep(500000);
+  hold_key(xs.d, XK_F5);
+  EXPECT_TRUE(wait_until(5000, [&] { return list(prog / "screenshots").size() == 1; }));
+  // A cold reset stops the run.
+  hold_key(xs.d, XK_F6);
+  EXPECT_TRUE(wait_until(5000, [&] { return p.printed(">>> Stop Emulation <<<"); }));
+  // Exit: the program ends by itself and writes its settings.
+  hold_key(xs.d, XK_F7);
+  EXPECT_EQ(p.wait(10000), 0);
+  std::string ini = read_all(prog / "vemra.ini");
+  EXPECT_NE(ini.find("ROM_File=" + tos_image()), std::string::npos);
+  EXPECT_NE(ini.find("SelectedCutFile0=" + (prog / "shortcuts/test.stcut")), std::string::npos);
+  p.drop_output();
+}
+
+TEST_F(ProgramTest, FullScreenOnARealServerIsLeftAtExit) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  Folder server;
+  pid_t xorg = 0;
+  std::string name, why;
+  Display* d = xorg_dummy_open(server.path, &xorg, &name, &why);
+  if (!d) GTEST_SKIP() << why;
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  auto mode = [&] {
+    int dot = 0;
+    XF86VidModeModeLine line = {};
+    XF86VidModeGetModeLine(d, DefaultScreen(d), &dot, &line);
+    if (line.privsize && line.c_private) XFree(line.c_private);
+    return std::make_pair(int(line.hdisplay), int(line.vdisplay));
+  };
+  write_shortcuts(prog, d, {{XK_F8, 15}, {XK_F7, 23}});
+  std::string disk = prog / "boot.st";
+  ASSERT_EQ(floppy_create_blank_image(disk.c_str(), 1440, 9, 2), 1);
+  Program p;
+  p.start(prog, prog.path, {tos_image(), disk}, name);
+  Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XFlush(d);
+  ASSERT_TRUE(wait_until(10000, [&] { return p.printed(">>> Start Emulation <<<"); }));
+  usleep(300000);
+  hold_key(d, XK_F8);
+  EXPECT_TRUE(wait_until(5000, [&] { return mode() == std::make_pair(640, 480); }));
+  hold_key(d, XK_F7);
+  EXPECT_EQ(p.wait(10000), 0);
+  EXPECT_EQ(mode(), std::make_pair(1024, 768));
+  p.drop_output();
+  xvfb_close(d, xorg);
 }
 
 namespace {

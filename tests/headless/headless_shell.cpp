@@ -57,6 +57,7 @@ void GUIRunEnd() {
 }
 
 void PostRunMessage() {}
+void PostLoadSnapShotMessage(int) {}
 void ShortcutsCheck() {}
 bool GUIPauseWhenInactive() { return false; }
 
