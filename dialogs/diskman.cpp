@@ -7,6 +7,7 @@
 #include "machine/shell_services.h"
 #include "app/shell.h"
 #include "dialogs/harddiskman.h"
+#include "settings/profile_sections.h"
 #include "video/osd.h"
 #include "support/paths.h"
 #include "support/portable.h"
@@ -261,7 +262,7 @@ const char *const kDriveKey[2] = {"Disk_A_", "Disk_B_"};
 
 int TDiskManager::LoadData(bool first_load, ConfigStoreFile *f, bool *group_skipped) {
   const char *s = "Disks";
-  if (!skipped(group_skipped, SETTINGS_GROUP_DISK_EMULATION)) {
+  if (!skipped(group_skipped, PSEC_DISKEMU)) {
     SetNumFloppies(f->GetInt(s, "NumFloppyDrives", num_connected_floppies));
     floppy_instant_sector_access = f->GetInt(s, "QuickDiskAccess", floppy_instant_sector_access) != 0;
     FloppyArchiveIsReadWrite = f->GetInt(s, "FloppyArchiveIsReadWrite", FloppyArchiveIsReadWrite) != 0;
@@ -275,7 +276,7 @@ int TDiskManager::LoadData(bool first_load, ConfigStoreFile *f, bool *group_skip
       InsertDisk(d, name, path, false, member, true, false);
     }
   }
-  if (!skipped(group_skipped, SETTINGS_GROUP_DISK_MANAGER)) {
+  if (!skipped(group_skipped, PSEC_DISKGUI)) {
     Width = f->GetInt(s, "Width", Width);
     Height = f->GetInt(s, "Height", Height);
     Maximized = f->GetInt(s, "Maximized", 0) != 0;

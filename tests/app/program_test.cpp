@@ -930,6 +930,7 @@ bool has_line(const std::string& text, const std::string& line) {
 }  // namespace
 
 // Settings of the file and choices made in the program come back at the next start: the
+// disks in both drives (given on the command line only the first time), the hard drive, the
 // window's size, the options, the joysticks' mouse speed, the paste delay ticked in its menu,
 // the information dialog left open and the disk history; the second start writes the file
 // the first one wrote, byte for byte.
@@ -939,15 +940,22 @@ TEST_F(ProgramTest, QuittingAndStartingAgainKeepsTheSettings) {
   std::ofstream(prog / "vemra.ini") << "[Display]\r\nWinSizeLowRes=1\r\n"
                                     << "[Options]\r\nOSDDisable=1\r\nFrameSkip=2\r\nBrightness=-40\r\n"
                                     << "CaptureMouse=0\r\nShowToolTips=0\r\nRunSpeed=800\r\n"
-                                    << "[Joysticks]\r\nMouseSpeed=15\r\n";
+                                    << "[Joysticks]\r\nMouseSpeed=15\r\n"
+                                    << "[HardDrives]\r\nDrive_0_Path=" << (prog / "hd") << "\r\nDrive_0_Letter=D\r\n";
+  mkdir((prog / "hd").c_str(), 0755);
   const int INFO_FROM_RIGHT = 135;  // the information button's place on the tool bar
   std::string first;
   Display* d = xs.d;
-  std::string disk = prog / "boot.st";
+  std::string disk = prog / "boot.st", second = prog / "second.st";
   ASSERT_EQ(floppy_create_blank_image(disk.c_str(), 1440, 9, 2), 1);
+  ASSERT_EQ(floppy_create_blank_image(second.c_str(), 1440, 9, 2), 1);
   for (int start = 1; start <= 2; start++) {
     Program p;
-    p.start(prog, prog.path, {tos_image(), disk}, display);
+    if (start == 1) {
+      p.start(prog, prog.path, {tos_image(), disk, second}, display);
+    } else {
+      p.start(prog, prog.path, {tos_image()}, display);
+    }
     Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
     ASSERT_NE(w, 0u) << "start " << start;
     // Double size for low resolution: 640 x 400 and the frame.
@@ -985,7 +993,8 @@ TEST_F(ProgramTest, QuittingAndStartingAgainKeepsTheSettings) {
          {std::string("WinSizeLowRes=1"), std::string("OSDDisable=1"), std::string("FrameSkip=2"),
           std::string("Brightness=-40"), std::string("CaptureMouse=0"), std::string("ShowToolTips=0"),
           std::string("RunSpeed=800"), std::string("MouseSpeed=15"), std::string("PasteSpeed=6"),
-          "InsertHistoryPath00=" + (prog / "boot.st"), "ROM_File=" + tos_image()}) {
+          "Disk_A_Path=" + disk, "Disk_B_Path=" + second, "Drive_0_Path=" + (prog / "hd"),
+          std::string("Drive_0_Letter=D"), "InsertHistoryPath00=" + disk, "ROM_File=" + tos_image()}) {
       EXPECT_TRUE(has_line(ini, line)) << "start " << start << ": " << line;
     }
     EXPECT_NE(ini.find("[GeneralInfo]\r\nVisible=1\r\n"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "../app/dialog_fixture.h"
 #include "app/mainwin.h"
 #include "app/xgui.h"
+#include "dialogs/diskman.h"
 #include "dialogs/joyconfig.h"
 #include "dialogs/patches.h"
 #include "input/input_frame.h"
@@ -26,6 +27,8 @@
 #include "settings/options_paths.h"
 #include "settings/profile_sections.h"
 #include "sound/internal_speaker.h"
+#include "storage/fdc.h"
+#include "storage/gemdos.h"
 #include "sound/sound_output.h"
 #include "toolkit/alert.h"
 #include "toolkit/qvk.h"
@@ -60,6 +63,9 @@ const Probe kProbes[] = {
     {PSEC_PCJOY, [](bool a) { JoyConfig.PCJoyEdit = a ? 1 : 2; }, [] { return JoyConfig.PCJoyEdit == 1; }},
     {PSEC_PATCH, [](bool a) { PatchesBox.SelPatch = a ? "A Patch" : "B Patch"; },
      [] { return PatchesBox.SelPatch == "A Patch"; }},
+    {PSEC_DISKEMU, [](bool a) { floppy_instant_sector_access = a; }, [] { return floppy_instant_sector_access; }},
+    {PSEC_DISKGUI, [](bool a) { DiskMan.HideBroken = a; }, [] { return DiskMan.HideBroken; }},
+    {PSEC_HARDDRIVES, [](bool a) { vemrdos_boot_drive = a ? 3 : 4; }, [] { return vemrdos_boot_drive == 3; }},
 };
 
 class ProfileTest : public SettingsTest {
