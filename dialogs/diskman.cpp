@@ -8,6 +8,7 @@
 #include "app/shell.h"
 #include "dialogs/harddiskman.h"
 #include "settings/profile_sections.h"
+#include "settings/settings_io.h"
 #include "video/osd.h"
 #include "support/paths.h"
 #include "support/portable.h"
@@ -277,11 +278,14 @@ int TDiskManager::LoadData(bool first_load, ConfigStoreFile *f, bool *group_skip
     }
   }
   if (!skipped(group_skipped, PSEC_DISKGUI)) {
-    Width = f->GetInt(s, "Width", Width);
-    Height = f->GetInt(s, "Height", Height);
+    // A window size out of range (a damaged or hand-edited file) keeps the size in memory.
+    TSettingsIO io(f, false, first_load);
+    const int WINDOW_MIN = 100, WINDOW_MAX = 8192;
+    Width = io.Int(s, "Width", Width, WINDOW_MIN, WINDOW_MAX);
+    Height = io.Int(s, "Height", Height, WINDOW_MIN, WINDOW_MAX);
     Maximized = f->GetInt(s, "Maximized", 0) != 0;
-    FSWidth = f->GetInt(s, "FSWidth", FSWidth);
-    FSHeight = f->GetInt(s, "FSHeight", FSHeight);
+    FSWidth = io.Int(s, "FSWidth", FSWidth, 0, WINDOW_MAX);
+    FSHeight = io.Int(s, "FSHeight", FSHeight, 0, WINDOW_MAX);
     FSMaximized = f->GetInt(s, "FSMaximized", 0) != 0;
     // "//" marks a folder not set (tested before the trailing "/" goes, so "//" counts too).
     HomeFolder = f->GetStr(s, "HomeFolder", HomeFolder);

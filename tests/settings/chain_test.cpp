@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "dialogs/diskman.h"
 #include "input/host_options.h"
 #include "input/paste.h"
 #include "input/stports.h"
@@ -51,12 +52,14 @@ const char *const kOddFile =
     "[Display]\r\nBorder=5\r\nWinSizeLowRes=99\r\nScreenShotUseFullName=1\r\n"
     "[Sound]\r\nBits=12\r\nChannels=0\r\nWriteAhead=1000000000\r\n"
     "[MIDI]\r\nPort_0_Type=77\r\nPort_0_MIDIMessMax=128\r\nPort_0_MIDIVol=40000\r\nInSysExBufs=999999\r\n"
+    "[Disks]\r\nWidth=99999999\r\nHeight=-99999999\r\n"
     "[Other Program]\r\nKey=Value\r\n";
 
 }  // namespace
 
 TEST_F(ChainTest, AFileWrittenReadAndWrittenAgainIsUnchanged) {
   PasteSpeed = 2;
+  DiskMan.Width = 500, DiskMan.Height = 400;
   KVLOption.STType = STF;
   load(kOddFile);
   std::string first = saved("first.ini");
@@ -67,7 +70,8 @@ TEST_F(ChainTest, AFileWrittenReadAndWrittenAgainIsUnchanged) {
         "NewMemConf0=-1", "NewMonitorSel=-1", "AutoSnapShotName=auto", "Page=9", "RunSpeed=1000",
         "BorderLastChosen=2", "WinSizeLowRes=0", "Bits=8", "Channels=1", "WriteAhead=10",
         "Port_0_Type=0", "OutVolume=40000", "InMaxSysEx=128", "InSysExBufs=2", "LastCartFile=/carts/",
-        "AOT=0", "Width=0", "Height=0", "SnapShotHistory0=/s/one.sts", "SoundLowQuality=999",
+        "AOT=0", "Width=0", "Height=0", "Width=500", "Height=400", "SnapShotHistory0=/s/one.sts",
+        "SoundLowQuality=999",
         "ScreenShotUseFullName=99", "ScreenShotAlwaysAddNum=99"}) {
     EXPECT_TRUE(has(first, line)) << line;
   }

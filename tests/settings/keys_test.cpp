@@ -11,6 +11,7 @@
 
 #include "app/mainwin.h"
 #include "app/wingeom.h"
+#include "dialogs/diskman.h"
 #include "input/keytable.h"
 #include "input/paste.h"
 #include "input/stports.h"
@@ -199,6 +200,10 @@ std::vector<NumberKey> number_keys() {
       ranged("MIDI", "InSpeed", VAR(MIDI_in_speed), 100, 1, 100),
       // The options dialog itself
       ranged("Options", "Page", VAR(OptionBox.Page), 9, 0, 16),
+      // The disk manager's window
+      ranged("Disks", "Width", VAR(DiskMan.Width), 500, 100, 8192),
+      ranged("Disks", "Height", VAR(DiskMan.Height), 400, 100, 8192),
+      ranged("Disks", "FSWidth", VAR(DiskMan.FSWidth), 0, 0, 8192),
   };
 }
 
