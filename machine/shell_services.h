@@ -64,7 +64,7 @@ struct TOptionChanges {
   int NewMonitorSel = -1;  // 0 colour, 1 monochrome, 2 and up extended-monitor rows
   EasyStr NewROMFile;
   bool NeedReset() const {
-    return NewMemConf0 >= 0 || NewMemConf1 >= 0 || NewMonitorSel >= 0 || NewROMFile.NotEmpty();
+    return NewMemConf0 >= 0 || NewMonitorSel >= 0 || NewROMFile.NotEmpty();
   }
 };
 

@@ -21,7 +21,7 @@
 #include "video/osd.h"
 
 EasyStr LastSnapShot;
-EasyStr StateHist[10];
+EasyStr StateHist[STATE_HIST_SIZE];
 bool AutoLoadSnapShot = false;
 EasyStr AutoSnapShotName = "auto";
 

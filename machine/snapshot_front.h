@@ -10,7 +10,9 @@
 #include "support/easystringlist.h"
 
 extern EasyStr LastSnapShot;
-extern EasyStr StateHist[10];
+// The recent snapshots, most recent first; an empty entry is unused.
+const int STATE_HIST_SIZE = 10;
+extern EasyStr StateHist[STATE_HIST_SIZE];
 extern bool AutoLoadSnapShot;
 extern EasyStr AutoSnapShotName;
 
