@@ -29,6 +29,7 @@
 #include "machine/option.h"
 #include "machine/reset.h"
 #include "machine/run.h"
+#include "app/snapshot_menu.h"
 #include "machine/snapshot_front.h"
 #include "settings/optionbox.h"
 #include "sound/sound.h"
@@ -64,7 +65,6 @@ const int BUTTON_SIZE = 20;
 const int BUTTON_STEP = 23;
 const int RESET_ICON = 16, RESET_NEEDED_ICON = 44;
 const int FF_DOUBLECLICK_MS = 200;
-const int SNAPSHOT_UNDO_RESET = 207, SNAPSHOT_UNDO_LOAD = 208;
 
 struct ToolButton {
   qvk_button** slot;
@@ -135,15 +135,7 @@ void handle_snapshot_message(XClientMessageEvent* cm) {
     XSendEvent(XD, VemrWin, False, 0, &ev);
     return;
   }
-  long what = cm->data.l[0];
-  if (what == SNAPSHOT_UNDO_RESET || what == SNAPSHOT_UNDO_LOAD) {
-    EasyStr path = WriteDir + (what == SNAPSHOT_UNDO_RESET ? "/auto_reset_backup.sts"
-                                                           : "/auto_loadsnapshot_backup.sts");
-    LoadSnapShot(path, false, true, true);
-    remove(path);
-  } else {
-    LoadSnapShot(LastSnapShot, true, true, true);
-  }
+  SnapShotLoadRequested(cm->data.l[0]);
 }
 
 int handle_key(XKeyEvent* kev, bool up) {

@@ -5,6 +5,7 @@
 #include "app/mainwin.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
+#include "app/snapshot_menu.h"
 #include "app/xgui.h"
 #include "dialogs/diskman.h"
 #include "dialogs/harddiskman.h"
@@ -34,9 +35,6 @@ namespace {
 const unsigned CPU_HZ_STEP = 1000000, CPU_HZ_MAX_BEFORE_STEP = 127999999;
 const int SYSEX_PAUSE_MS = 5000;
 const int SHOW_BORDERS_FRAMES = 50;
-enum {
-  SNAP_LOAD = 200, SNAP_SAVE = 201, SNAP_SAVE_OVER = 205, SNAP_DEFAULT = 209, SNAP_NEWEST = 210
-};
 
 bool running() { return runstate == RUNSTATE_RUNNING; }
 void raise_main_window() {
@@ -92,7 +90,7 @@ bool snapshot_menu_has(int request) {
 }
 void snapshot_request(int request) {
   // The newest history entry: nothing, not even the button, when there is none.
-  if (request == SNAP_NEWEST && !snapshot_menu_has(SNAP_NEWEST)) return;
+  if (request == SNAPSHOT_ACTION_HISTORY && !snapshot_menu_has(SNAPSHOT_ACTION_HISTORY)) return;
   if (SnapShotBut) SnapShotBut->set_check(true);
   SnapShotProcess(request);
   if (SnapShotBut) SnapShotBut->set_check(false);
@@ -261,11 +259,11 @@ void DoShortcutDown(TYPE_SHORTCUTINFO &inf) {
     case CUT_FAST_FORWARD: fast_forward_change(true, false); break;
     case 28: fast_forward_change(true, true); break;
     case 7: case 8: case 9: mouse_action(inf.action); break;
-    case 10: snapshot_request(SNAP_LOAD); break;
-    case 11: snapshot_request(SNAP_SAVE); break;
-    case 53: snapshot_request(SNAP_SAVE_OVER); break;
-    case 54: snapshot_request(SNAP_NEWEST); break;
-    case 232: snapshot_request(SNAP_DEFAULT); break;
+    case 10: snapshot_request(SNAPSHOT_ACTION_LOAD); break;
+    case 11: snapshot_request(SNAPSHOT_ACTION_SAVE); break;
+    case 53: snapshot_request(SNAPSHOT_ACTION_SAVE_OVER); break;
+    case 54: snapshot_request(SNAPSHOT_ACTION_HISTORY); break;
+    case 232: snapshot_request(SNAPSHOT_ACTION_DEFAULT); break;
     case 12: toggle_mute(); break;
     case 13: DiskMan.SwapDisks(); break;
     case 14:

@@ -7,6 +7,8 @@
 #include "machine/shell_services.h"
 #include "app/shell.h"
 #include "dialogs/harddiskman.h"
+#include "settings/profile_sections.h"
+#include "settings/settings_io.h"
 #include "video/osd.h"
 #include "support/paths.h"
 #include "support/portable.h"
@@ -261,7 +263,7 @@ const char *const kDriveKey[2] = {"Disk_A_", "Disk_B_"};
 
 int TDiskManager::LoadData(bool first_load, ConfigStoreFile *f, bool *group_skipped) {
   const char *s = "Disks";
-  if (!skipped(group_skipped, SETTINGS_GROUP_DISK_EMULATION)) {
+  if (!skipped(group_skipped, PSEC_DISKEMU)) {
     SetNumFloppies(f->GetInt(s, "NumFloppyDrives", num_connected_floppies));
     floppy_instant_sector_access = f->GetInt(s, "QuickDiskAccess", floppy_instant_sector_access) != 0;
     FloppyArchiveIsReadWrite = f->GetInt(s, "FloppyArchiveIsReadWrite", FloppyArchiveIsReadWrite) != 0;
@@ -275,12 +277,15 @@ int TDiskManager::LoadData(bool first_load, ConfigStoreFile *f, bool *group_skip
       InsertDisk(d, name, path, false, member, true, false);
     }
   }
-  if (!skipped(group_skipped, SETTINGS_GROUP_DISK_MANAGER)) {
-    Width = f->GetInt(s, "Width", Width);
-    Height = f->GetInt(s, "Height", Height);
+  if (!skipped(group_skipped, PSEC_DISKGUI)) {
+    // A window size out of range (a damaged or hand-edited file) keeps the size in memory.
+    TSettingsIO io(f, false, first_load);
+    const int WINDOW_MIN = 100, WINDOW_MAX = 8192;
+    Width = io.Int(s, "Width", Width, WINDOW_MIN, WINDOW_MAX);
+    Height = io.Int(s, "Height", Height, WINDOW_MIN, WINDOW_MAX);
     Maximized = f->GetInt(s, "Maximized", 0) != 0;
-    FSWidth = f->GetInt(s, "FSWidth", FSWidth);
-    FSHeight = f->GetInt(s, "FSHeight", FSHeight);
+    FSWidth = io.Int(s, "FSWidth", FSWidth, 0, WINDOW_MAX);
+    FSHeight = io.Int(s, "FSHeight", FSHeight, 0, WINDOW_MAX);
     FSMaximized = f->GetInt(s, "FSMaximized", 0) != 0;
     // "//" marks a folder not set (tested before the trailing "/" goes, so "//" counts too).
     HomeFolder = f->GetStr(s, "HomeFolder", HomeFolder);

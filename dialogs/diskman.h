@@ -16,9 +16,6 @@
 #include "toolkit/button.h"
 #include "toolkit/dir_lv.h"
 
-// The setting groups a profile can skip that the disk managers read.
-enum { SETTINGS_GROUP_HARD_DRIVES = 13, SETTINGS_GROUP_DISK_EMULATION = 14, SETTINGS_GROUP_DISK_MANAGER = 16 };
-
 class qvk_popup;
 struct qvk_listview;
 struct qvk_edit;

@@ -7,6 +7,7 @@
 #include "cpu/stmemory.h"
 #include "dialogs/diskman.h"
 #include "settings/options_paths.h"
+#include "settings/profile_sections.h"
 #include "storage/gemdos.h"
 #include "support/launcher.h"
 #include "support/portable.h"
@@ -306,7 +307,7 @@ int THardDiskManager::WinProc(void *dialog, Window, XEvent *ev) {
 }
 
 int THardDiskManager::LoadData(bool first_load, ConfigStoreFile *f, bool *group_skipped) {
-  if (group_skipped && group_skipped[SETTINGS_GROUP_HARD_DRIVES]) return 1;
+  if (group_skipped && group_skipped[PSEC_HARDDRIVES]) return 1;
   const char *s = "HardDrives";
   if (nDrives == 0 || !first_load) {
     nDrives = 0;

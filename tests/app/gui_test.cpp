@@ -584,8 +584,13 @@ TEST_F(MainWindowTest, OnlyTheProgramsOwnRunAndSnapshotRequestsAreActedOn) {
   PostLoadSnapShotMessage(207);
   pump(100);
   EXPECT_EQ(runstate, RUNSTATE_STOPPING);
+  // Drop the request the window sent itself again while the run stops: carrying out the load
+  // is the snapshot tests' part.
+  XSync(XD, False);
+  XEvent ev;
+  while (XCheckTypedWindowEvent(XD, VemrWin, ClientMessage, &ev)) {
+  }
   runstate = RUNSTATE_STOPPED;
-  pump(100);
   XCloseDisplay(other);
 }
 

@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "dialogs/diskman.h"
 #include "dialogs/harddiskman.h"
+#include "settings/profile_sections.h"
 #include "storage/floppy_image.h"
 #include "storage/gemdos.h"
 
@@ -159,7 +160,7 @@ TEST_F(HardDiskManTest, DiskManagerSettingsFallBackAndGroupsCanBeSkipped) {
   f.SetStr("Disks", "Disk_B_Name", "Gone");
   f.SetStr("Disks", "Disk_B_Path", (dir / "gone.st").c_str());
   bool skip[19] = {};
-  skip[SETTINGS_GROUP_DISK_EMULATION] = true;
+  skip[PSEC_DISKEMU] = true;
   TDiskManager dm;
   dm.LoadData(false, &f, skip);
   EXPECT_TRUE(FloppyDrive[0].Empty()) << "a profile without the disk group leaves the drives alone";
