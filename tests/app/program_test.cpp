@@ -611,7 +611,7 @@ long cpu_ms(pid_t pid) {
   return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
-const int RUN_X = 10, SCREENSHOT_X = 102, PASTE_X = 125, BUTTON_Y = 10;
+const int RUN_X = 10, RESET_X = 56, SCREENSHOT_X = 102, PASTE_X = 125, BUTTON_Y = 10;
 
 }  // namespace
 
@@ -724,6 +724,11 @@ TEST_F(ProgramTest, ConsoleTypingPasteScreenshotsAndSlowMotion) {
     EXPECT_TRUE(wait_until(10000, [&] { return Picture(d, w).cells(7).size() == 4 + 30; }))
         << Picture(d, w).cells(7);
   }
+
+  // The reset button while the console shows medium resolution: the warm reset, made during a
+  // frame's event handling, brings back low resolution, and the window follows it.
+  click_at(d, w, RESET_X, BUTTON_Y);
+  EXPECT_TRUE(wait_until(5000, [&] { return window_width(d, w) == 324; })) << window_width(d, w);
 
   close_request(d, w);
   EXPECT_EQ(p.wait(10000), 0);
