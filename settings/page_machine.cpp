@@ -230,7 +230,7 @@ void TOptionBox::tos_list_choice(qvk_listview *lv) {
   if (lv->selection < 0 || lv->selection >= lv->item_list.count) return;
   NewROMFile = tos_item_path(lv->item_list[lv->selection].String);
   if (NewROMFile.NotEmpty() && NewROMFile[0] != '/') NewROMFile = RunDir + "/" + NewROMFile;
-  if (strcasecmp(NewROMFile, ROMFile) == 0) NewROMFile = "";
+  if (tos_same_file(NewROMFile, ROMFile)) NewROMFile = "";
   CheckResetIcon();
 }
 
@@ -278,7 +278,7 @@ bool TOptionBox::machine_button(qvk_button *b) {
         qvk_listview *lv = static_cast<qvk_listview *>(opt_find(page_window, ID_TOS_LIST, qvk_listview::delete_qvk_listview));
         bool listed = false;
         for (int i = 0; lv && i < lv->item_list.count; i++) {
-          if (strcasecmp(tos_item_path(lv->item_list[i].String), path) != 0) continue;
+          if (!tos_same_file(tos_item_path(lv->item_list[i].String), path)) continue;
           lv->changesel(i);
           listed = true;
         }
@@ -289,7 +289,7 @@ bool TOptionBox::machine_button(qvk_button *b) {
           } else {
             tos_link_in_write_folder(path);
             TOSRefreshBox(path);
-            NewROMFile = strcasecmp(path, ROMFile) == 0 ? EasyStr() : path;
+            NewROMFile = path;
           }
         }
         CheckResetIcon();

@@ -65,6 +65,12 @@ EasyStr date_text(int version, int date) {
 
 }  // namespace
 
+bool tos_same_file(const char *a, const char *b) {
+  if (strcasecmp(a, b) == 0) return true;
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool tos_read_header(const char *path, TOSHeader &h) {
   if (get_TOS_address(path) == 0) return false;
   FILE *f = fopen(path, "rb");
@@ -99,7 +105,8 @@ void TOptionBox::TOSRefreshBox(EasyStr sel) {
   lv->item_list.DeleteAll();
   lv->icon_group = &IcoTOSFlags;
   lv->column_x.DeleteAll(false);
-  lv->column_x.Add(qvk::get_text_width(XD, "8.88") + 33);
+  // The first column starts after the flag.
+  lv->column_x.Add(IcoTOSFlags.IconWidth + 5 + qvk::get_text_width(XD, "8.88") + 33);
   lv->column_x.Add(page_width - qvk::get_text_width(XD, "12/12/2000") - 15);
   if (sel.Empty()) sel = NewROMFile.NotEmpty() ? NewROMFile : ROMFile;
 
@@ -127,9 +134,9 @@ void TOptionBox::TOSRefreshBox(EasyStr sel) {
     int version = int(it.Data[0]), flag = TOSLangToFlagIdx(int(it.Data[1]));
     EasyStr text = version_text(version) + "\1" + it.String + "\1" + date_text(version, int(it.Data[2])) + "\1" + path;
     int i = lv->item_list.Add(text, long(flag < 0 ? 100 : flag + 101));
-    if (strcasecmp(path, sel) == 0) sel_i = i;
-    if (strcasecmp(path, ROMFile) == 0) rom_i = i;
-    if (same_version.NotEmpty() && strcasecmp(path, same_version) == 0) version_i = i;
+    if (tos_same_file(path, sel)) sel_i = i;
+    if (tos_same_file(path, ROMFile)) rom_i = i;
+    if (same_version.NotEmpty() && tos_same_file(path, same_version)) version_i = i;
   }
   if (sel_i < 0 && rom_i < 0 && !repeat && ROMFile.NotEmpty() && access(ROMFile, F_OK) == 0) {
     if (tos_link_in_write_folder(ROMFile).NotEmpty()) {

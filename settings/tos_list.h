@@ -17,6 +17,10 @@ struct TOSHeader {
 // cannot be read, is too short, starts at no TOS address, or carries the version 0x81AA).
 bool tos_read_header(const char *path, TOSHeader &h);
 
+// The two paths name one file: equal ignoring case, or the same file on the disk (a relative
+// path and a full one, a link and its target).
+bool tos_same_file(const char *a, const char *b);
+
 // A symbolic link to target in the write folder, named as target's file, or with "(2)",
 // "(3)", ... before its extension when that name is taken; its path, "" when none was made.
 EasyStr tos_link_in_write_folder(const char *target);
