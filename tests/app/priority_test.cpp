@@ -36,7 +36,9 @@ TEST(HighPriority, ARunLowersTheNicenessAsFarAsAllowedAndPutsItBack) {
   const int during = niceness();
   EXPECT_LE(during, start) << "never a lower priority than at the start";
   EXPECT_GE(during, start - 10);
-  if (geteuid() == 0) EXPECT_LT(during, start) << "a user who may raises it";
+  if (geteuid() == 0) {
+    EXPECT_LT(during, start) << "a user who may raises it";
+  }
   priority_raise();  // a second start changes nothing
   EXPECT_EQ(niceness(), during);
   priority_restore();
