@@ -136,11 +136,7 @@ void TOptionBox::UpdateMacroRecordAndPlay(EasyStr path, int type) {
   if (!Handle || Page != OPT_PAGE_MACROS) return;
   qvk_button *group = opt_find_button(page_window, ID_MACRO_CONTROLS);
   if (!group) return;
-  if (path.Empty()) {
-    int sel = dir_lv.lv.selection;
-    path = dir_lv.get_item_path(sel);
-    type = sel >= 0 && sel < dir_lv.sl.count && dir_lv.sl[sel].NumData > 1 ? int(dir_lv.sl[sel].Data[1]) : -1;
-  }
+  if (path.Empty()) opt_folder_view_selection(path, type);
   show(group, type == DLV_KIND_FILE);
   opt_set_check(group->win, ID_MACRO_RECORD, macro_record && strcasecmp(macro_record_file, path) == 0);
   opt_set_check(group->win, ID_MACRO_PLAY, macro_play && strcasecmp(macro_play_file, path) == 0);

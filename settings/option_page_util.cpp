@@ -1,6 +1,7 @@
 #include "settings/option_page_util.h"
 
 #include "app/xgui.h"
+#include "support/paths.h"
 #include "support/translate.h"
 #include "toolkit/edit.h"
 #include "toolkit/fileselect.h"
@@ -101,6 +102,21 @@ qvk_edit *opt_find_edit(Window parent, int id) {
 
 void opt_set_check(Window parent, int id, bool on) {
   if (qvk_button *b = opt_find_button(parent, id)) b->set_check(on);
+}
+
+void opt_folder_view_selection(EasyStr &path, int &type) {
+  qvk_dir_lv &dl = TOptionBox::dir_lv;
+  const int sel = dl.lv.selection;
+  path = dl.get_item_path(sel);
+  type = sel >= 0 && sel < dl.sl.count && dl.sl[sel].NumData > 1 ? int(dl.sl[sel].Data[1]) : -1;
+}
+
+EasyStr opt_choose_file(const EasyStr &path, int icon, const char *title, int mode, LPFILESELECTFILTER filter,
+                        const char *extension) {
+  EasyStr folder = path;
+  RemoveFileNameFromPath(folder.c_str(), true);
+  fileselect.set_corner_icon(&Ico16, icon);
+  return fileselect.choose(XD, folder, GetFileNameFromPath(path), title, mode, filter, extension);
 }
 
 EasyStr opt_choose_folder(const char *start) {

@@ -8,6 +8,7 @@
 #include "settings/optionbox.h"
 #include "toolkit/button.h"
 #include "toolkit/dropdown.h"
+#include "toolkit/fileselect.h"
 
 // A slider's value label carries this plus the slider's id, so that every slider change can
 // rewrite the labels of the page shown.
@@ -55,6 +56,14 @@ void opt_set_check(Window root, int id, bool on);
 // link), the folder dir (that of sel when sel is given, which is selected), id and height.
 void opt_folder_view(TOptionBox *box, const char *ext, int icon, int link_icon, const EasyStr &dir,
                      const EasyStr &sel, int id, int height);
+
+// The folder view's selected item: its path ("" for none) and its kind (DLV_KIND_*, -1 none).
+void opt_folder_view_selection(EasyStr &path, int &type);
+
+// A file chooser that starts in the folder of path with its file name filled in; corner icon
+// of the 16-pixel strip. The path chosen, "" when none.
+EasyStr opt_choose_file(const EasyStr &path, int icon, const char *title, int mode, LPFILESELECTFILTER filter,
+                        const char *extension);
 
 // The folder chooser the pages share ("Pick a Folder"): the path chosen without a trailing
 // "/", "" when none.

@@ -242,11 +242,8 @@ bool TOptionBox::machine_button(qvk_button *b) {
       return true;
     case ID_CART_CHOOSE: {
       b->set_check(true);
-      EasyStr folder = LastCartFile;
-      RemoveFileNameFromPath(folder.c_str(), true);
-      fileselect.set_corner_icon(&Ico16, 24);
-      EasyStr path = fileselect.choose(XD, folder, GetFileNameFromPath(LastCartFile), Translation("Find a Cartridge"),
-                                       FSM_LOAD | FSM_LOAD_MUSTEXIST, cartfile_parse_routine, ".stc");
+      EasyStr path = opt_choose_file(LastCartFile, 24, Translation("Find a Cartridge"), FSM_LOAD | FSM_LOAD_MUSTEXIST,
+                                     cartfile_parse_routine, ".stc");
       if (path.NotEmpty()) {
         LastCartFile = path;
         if (load_cart(path)) {

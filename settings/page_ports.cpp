@@ -122,11 +122,7 @@ bool TOptionBox::ports_button(qvk_button *b) {
       if (slot < 0) break;
       EasyStr &path = k == K_PIPE_IN_CHOOSE ? port.InputDev : port.PortDev[slot];
       b->set_check(true);
-      EasyStr folder = path;
-      RemoveFileNameFromPath(folder.c_str(), true);
-      fileselect.set_corner_icon(&Ico16, 12);
-      EasyStr chosen = fileselect.choose(XD, folder, GetFileNameFromPath(path), Translation("Choose Device"),
-                                         FSM_OK | FSM_LOAD_MUSTEXIST, nullptr, "");
+      EasyStr chosen = opt_choose_file(path, 12, Translation("Choose Device"), FSM_OK | FSM_LOAD_MUSTEXIST, nullptr, "");
       if (fileselect.chose_option == FSM_OK && chosen.NotEmpty()) {
         path = chosen;
         changed = redisplay = true;
@@ -150,11 +146,8 @@ bool TOptionBox::ports_button(qvk_button *b) {
       break;
     case K_FILE_CHOOSE: {
       b->set_check(true);
-      EasyStr folder = port.File;
-      RemoveFileNameFromPath(folder.c_str(), true);
-      fileselect.set_corner_icon(&Ico16, 12);
-      EasyStr chosen = fileselect.choose(XD, folder, GetFileNameFromPath(port.File), Translation("Select Output File"),
-                                         FSM_OK | FSM_LOAD_MUSTEXIST, nullptr, ".dmp");
+      EasyStr chosen = opt_choose_file(port.File, 12, Translation("Select Output File"), FSM_OK | FSM_LOAD_MUSTEXIST,
+                                       nullptr, ".dmp");
       if (chosen.NotEmpty()) {
         port.File = chosen;
         if (qvk_button *field = opt_find_button(page_window, port_id(p, K_FILE_FIELD))) field->set_text(chosen);

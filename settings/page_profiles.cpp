@@ -51,11 +51,7 @@ void TOptionBox::UpdateProfileDisplay(EasyStr path, int type) {
   if (!Handle || Page != OPT_PAGE_PROFILES) return;
   qvk_button *group = opt_find_button(page_window, ID_PROFILE_CONTROLS);
   if (!group) return;
-  if (path.Empty()) {
-    int sel = dir_lv.lv.selection;
-    path = dir_lv.get_item_path(sel);
-    type = sel >= 0 && sel < dir_lv.sl.count && dir_lv.sl[sel].NumData > 1 ? int(dir_lv.sl[sel].Data[1]) : -1;
-  }
+  if (path.Empty()) opt_folder_view_selection(path, type);
   ShowHideWindow(XD, group->win, type == DLV_KIND_FILE);
   qvk_listview *list = group_list(this);
   if (type != DLV_KIND_FILE || !list) return;

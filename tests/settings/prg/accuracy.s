@@ -41,16 +41,7 @@ start:
         gemdos  Super, 4
         gemdos  Pterm0, 0
 
-| Copies the results to RESULTS, the magic first (in supervisor mode).
-publish:
-        lea     RESULTS+4,%a0
-        lea     results,%a1
-1:      cmp.l   %a6,%a1
-        beq     2f
-        move.l  (%a1)+,(%a0)+
-        bra     1b
-2:      move.l  #RESULTS_MAGIC,RESULTS
-        rts
+        .include "../../storage/prg/common.i"
 
         .bss
 old_ssp:    .space  4
