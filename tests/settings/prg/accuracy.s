@@ -7,11 +7,7 @@
 
         .text
 start:
-        lea     stack_top,%sp
-        lea     results,%a6
-        clr.l   -(%sp)
-        gemdos  Super, 4
-        move.l  %d0,old_ssp
+        enter_super
 
         move.l  #0x456D753F,%d6         | "Emu?"
         move.l  %d6,%d7
