@@ -100,11 +100,9 @@ bool TOptionBox::display_dd(qvk_dropdown *dd, int index) {
     }
     return true;
   }
-  if (int *v = dd->id >= ID_OSD_TIMES && dd->id < ID_OSD_TIMES + 10 ? osd_time(dd->id) : nullptr) {
-    *v = int(opt_dd_data(dd, index));
-    return true;
-  }
-  return dd->id >= ID_OSD_TIMES && dd->id < ID_OSD_TIMES + 10;
+  if (dd->id < ID_OSD_TIMES || dd->id >= ID_OSD_TIMES + 10) return false;
+  if (int *v = osd_time(dd->id)) *v = int(opt_dd_data(dd, index));
+  return true;
 }
 
 void TOptionBox::CreateOSDPage() {

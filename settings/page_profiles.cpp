@@ -103,7 +103,8 @@ bool TOptionBox::profiles_button(qvk_button *b) {
     case ID_LOAD:
       b->set_check(true);
       LoadProfile(ProfileSel);
-      b->set_check(false);
+      // A profile of the machine closes the dialog, and the button with it.
+      if (qvk_button *still = opt_find_button(page_window, ID_LOAD)) still->set_check(false);
       return true;
   }
   return false;

@@ -413,6 +413,10 @@ TEST_F(OptionsDialogTest, AProfilesGroupTickIsWrittenIntoItsFileAtOnce) {
   XWindowAttributes wa;
   XGetWindowAttributes(XD, button(2109)->win, &wa);
   EXPECT_EQ(wa.map_state, IsUnmapped);
+  // Loaded from the page: a profile of the machine closes the dialog, button and all.
+  OptionBox.ProfileSel = profile.c_str();
+  press(button(2110));
+  EXPECT_FALSE(OptionBox.IsVisible());
   OptionBox.ProfileSel = "";
 }
 
