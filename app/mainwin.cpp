@@ -2,13 +2,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "app/xgui.h"
 #include "app/msgtoken.h"
+#include "app/priority.h"
 #include "app/shell.h"
 #include "app/shortcutbox.h"
 #include "app/wingeom.h"
@@ -98,8 +98,6 @@ const ToolButton kToolBar[] = {
 bool running() { return runstate == RUNSTATE_RUNNING; }
 bool stopped() { return runstate == RUNSTATE_STOPPED; }
 void request_stop() { runstate = RUNSTATE_STOPPING; }
-
-void set_niceness(int n) { setpriority(PRIO_PROCESS, 0, n); }
 
 void place_right_buttons(int width) {
   for (const ToolButton& t : kToolBar) {
@@ -370,6 +368,9 @@ int VemrWinButtonNotifyProc(qvk_button* b, int mess, int* data) {
     case ID_PAT_BUT:
       if (mess == BN_CLICKED) PatchesBox.ToggleVisible();
       break;
+    case ID_OPT_BUT:
+      if (mess == BN_CLICKED) OptionBox.ToggleVisible();
+      break;
     case ID_RUN_BUT:
       if (mouse == 3) {
         if (mess == BN_DOWN) slow_motion_change(true);
@@ -487,7 +488,7 @@ void GUIRunStart() {
   // (arriving during the run, the request would stop it).
   BootRunWhenFocused = false;
   qvk::kill_timer(VemrWin, MAIN_TIMER_ID);
-  if (HighPriority) set_niceness(20);
+  if (HighPriority) priority_raise();
   CheckResetDisplay();
 }
 
@@ -498,7 +499,7 @@ void GUIRunEnd() {
     flashlight(false);
     if (FastBut) FastBut->set_check(false);
   }
-  set_niceness(0);
+  priority_restore();
   SetVemrMouseMode(0);
   if (VemrWin) qvk::set_timer(VemrWin, MAIN_TIMER_ID, MAIN_TIMER_MS, timerproc, nullptr);
 }
@@ -605,9 +606,6 @@ void CheckResetDisplay(bool) {
     XFillRectangle(XD, VemrWin, DispGC, 2, 22, unsigned(wa.width - 4), unsigned(wa.height - 24));
   }
 }
-
-// The options dialog with its internal-speaker check box is not part of the program yet.
-void GUIUpdateInternalSpeakerBut() {}
 
 void UpdatePasteButton() {
   if (PasteBut) PasteBut->set_check(PasteText.NotEmpty());

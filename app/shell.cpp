@@ -336,6 +336,7 @@ void CloseAllDialogs() {
   InfoBox.Hide();
   ShortcutBox.Hide();
   PatchesBox.Hide();
+  OptionBox.Hide();
 }
 
 void PerformCleanShutdown() {

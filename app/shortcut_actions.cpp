@@ -96,46 +96,16 @@ void snapshot_request(int request) {
   if (SnapShotBut) SnapShotBut->set_check(false);
 }
 
-// Sound output type and recording, as the options dialog changes them.
-void sound_mode_change(int mode) {
-  Sound_Stop(true);
-  sound_mode = mode;
-  if (running()) Sound_Start();
-}
 void toggle_mute() {
   if (sound_mode != SOUND_MODE_MUTE) sound_last_mode = sound_mode;
-  sound_mode_change(sound_mode != SOUND_MODE_MUTE ? SOUND_MODE_MUTE : sound_last_mode);
-}
-void set_record(bool on) {
-  if (!on && sound_record) {
-    sound_record_close_file();
-    sound_record = false;
-  } else if (on && !sound_record) {
-    timer = timeGetTime();
-    sound_record_start_time = timer + 100;
-    sound_record = true;
-    sound_record_open_file();
-  }
-  OptionBox.UpdateRecordBut();
-}
-
-// A new empty macro file for a recording, in the macro folder under the write folder; ""
-// when it cannot be made.
-EasyStr create_macro_file() {
-  EasyStr folder = WriteDir + "/" + Translation("macros");
-  CreateDirectory(folder, nullptr);
-  EasyStr path = GetUniquePath(folder, Translation("New Macro") + ".stmac");
-  FILE *f = fopen(path, "wb");
-  if (!f) return "";
-  fclose(f);
-  return path;
+  OptionBox.SoundModeChange(sound_mode != SOUND_MODE_MUTE ? SOUND_MODE_MUTE : sound_last_mode, false);
 }
 void record_macro_start_stop() {
   if (macro_record) {
     macro_end(1);
     return;
   }
-  EasyStr path = create_macro_file();
+  EasyStr path = OptionBox.CreateMacroFile(false);
   if (path.Empty()) return;
   macro_record_file = path;
   macro_advance(1);
@@ -302,9 +272,9 @@ void DoShortcutDown(TYPE_SHORTCUTINFO &inf) {
         Disp.SaveScreenShot();
       }
       break;
-    case 30: set_record(true); break;
-    case 31: set_record(false); break;
-    case 32: set_record(!sound_record); break;
+    case 30: OptionBox.SetRecord(true); break;
+    case 31: OptionBox.SetRecord(false); break;
+    case 32: OptionBox.SetRecord(!sound_record); break;
     case 33:
       if (slow_motion == 0) slow_motion_change(true);
       break;

@@ -4,6 +4,7 @@
 
 #include "input/ikbd.h"
 #include "input/joystick.h"
+#include "machine/shell_services.h"
 #include "support/byteorder.h"
 #include "support/paths.h"
 #include "support/replace_file.h"
@@ -286,6 +287,7 @@ bool macro_play_start() {
 void macro_advance(int flags) {
   if ((flags & 1) || macro_record) record_step(flags & 1);
   if ((flags & 2) || macro_play) play_step(flags & 2);
+  if (flags) GUIUpdateMacroRecordAndPlay();
 }
 
 void macro_end(int flags) {
@@ -305,6 +307,7 @@ void macro_end(int flags) {
     macro_play_has_mouse = macro_play_has_keys = macro_play_has_joys = false;
   }
   if (!macro_record && !macro_play) macro_start_after_ikbd_read_count = 0;
+  GUIUpdateMacroRecordAndPlay();
 }
 
 void macro_record_key(uint8_t code) {

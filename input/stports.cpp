@@ -236,6 +236,7 @@ void PortsOpenAll() {
     EasyStr text, title;
     p.Create(text, title, true);
   }
+  GUIUpdatePortDisplay();
 }
 
 void PortsRunStart() {

@@ -115,9 +115,12 @@ void change_window_size_for_border_change(int oldborder, int newborder);
 int change_fullscreen_display_mode(bool flag);
 
 // The options dialog's controls: the internal-speaker check box cleared, the record button
-// showing sound_record; and the machine changes it holds.
+// showing sound_record, the macro controls following the macro recorder and player, the port
+// controls following the ports; and the machine changes it holds.
 void GUIUpdateInternalSpeakerBut();
 void GUIUpdateRecordBut();
+void GUIUpdateMacroRecordAndPlay();
+void GUIUpdatePortDisplay();
 TOptionChanges &GUIOptionChanges();
 // The paste button shows whether text waits to be typed.
 void UpdatePasteButton();

@@ -15,7 +15,6 @@ EasyStr Comlines[5] = {"netscape \"[URL]\"", "netscape \"[URL]\"", "netscape \"m
                        "konqueror \"[PATH]\"", "kfind \"[PATH]\""};
 
 TOptionChanges &GUIOptionChanges() { return OptionBox; }
-void GUIUpdateRecordBut() { OptionBox.UpdateRecordBut(); }
 
 namespace {
 
@@ -74,9 +73,9 @@ void TOptionBox::sync_first_load(TSettingsIO &io) {
   ProfileSel = io.Text("Options", "ProfileSel", ProfileSel);
   Page = io.Int("Options", "Page", Page, 0, LAST_PAGE);
   if (io.Saving) return;
-  StandardHide();
+  Hide();
   LoadPosition(io.File);
-  // The dialog opens here when "Visible" is set, once the options dialog has its window.
+  if (io.File->GetInt(Section, "Visible", 0)) Show();
 }
 
 // Loads and saves walk the groups in one order; a save leaves none out.

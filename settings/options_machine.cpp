@@ -116,7 +116,7 @@ void options_machine(TOptionBox &box, TSettingsIO &io) {
   box.TOSSort = io.Choice("Options", "TOSSort", box.TOSSort, TOS_SORTS, 4);
   keyboard(io);
   if (io.FirstLoad) CheckResetIcon();
-  if (!io.Saving) box.StandardHide();
+  if (!io.Saving) box.Hide();
   // The model is switched once the clock fine-tuning it follows is read.
   const int models[] = {STE, STF, MEGA_ST4};
   int model = io.Choice("Machine", "STType", KVLOption.STType, models, 3);

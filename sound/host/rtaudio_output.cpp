@@ -56,6 +56,21 @@ bool Rt_Init() {
   return true;
 }
 
+std::vector<TSoundDevice> Rt_OutputDevices() {
+  std::vector<TSoundDevice> devices;
+  if (!rt_audio) return devices;
+  try {
+    unsigned n = rt_audio->getDeviceCount();
+    for (unsigned i = 0; i < n; i++) {
+      RtAudio::DeviceInfo info = rt_audio->getDeviceInfo(i);
+      if (info.probed) devices.push_back({EasyStr(info.name.c_str()), int(i), info.isDefaultOutput});
+    }
+  } catch (RtError &e) {
+    e.printMessage();
+  }
+  return devices;
+}
+
 static void Rt_FreeBuffer() {
   if (!rt_audio) return;
   if (rt_started) {

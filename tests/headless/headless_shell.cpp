@@ -86,6 +86,8 @@ int change_fullscreen_display_mode(bool) { return 0; }
 
 void GUIUpdateInternalSpeakerBut() {}
 void GUIUpdateRecordBut() {}
+void GUIUpdateMacroRecordAndPlay() {}
+void GUIUpdatePortDisplay() {}
 TOptionChanges &GUIOptionChanges() { return option_changes; }
 void UpdatePasteButton() {}
 void osd_draw_reset_info(int, int, int, int) {}

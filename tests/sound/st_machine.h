@@ -105,4 +105,16 @@ protected:
   std::string wav_path;
 };
 
+// The pitch of a square tone in samples at rate Hz: from its rising edges, first to last.
+inline double tone_pitch(const std::vector<int> &s, int rate) {
+  long first = -1, last = -1, edges = 0;
+  for (size_t i = 1; i < s.size(); i++) {
+    if (s[i] > s[i - 1]) {
+      if (first < 0) first = long(i);
+      last = long(i), edges++;
+    }
+  }
+  return edges < 2 ? 0 : double(edges - 1) * rate / double(last - first);
+}
+
 #endif

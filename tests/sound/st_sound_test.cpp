@@ -31,15 +31,8 @@ TEST_F(StToneTest, TheRecordedToneHasThePitchOfItsPeriod) {
       EXPECT_EQ(std::count(s.begin(), s.end(), 15360), long(s.size())) << "a constant level";
       continue;
     }
-    long first = -1, last = -1, edges = 0;
-    for (size_t i = 1; i < s.size(); i++) {
-      if (s[i] > s[i - 1]) {
-        if (first < 0) first = long(i);
-        last = long(i), edges++;
-      }
-    }
-    double pitch = double(edges - 1) * RATE / double(last - first), want = 125000.0 / period;
-    EXPECT_NEAR(pitch, want, want * 0.005);
+    double want = 125000.0 / period;
+    EXPECT_NEAR(tone_pitch(s, RATE), want, want * 0.005);
   }
 }
 

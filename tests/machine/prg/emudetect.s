@@ -13,11 +13,7 @@
 
         .text
 start:
-        lea     stack_top,%sp
-        lea     results,%a6
-        clr.l   -(%sp)
-        gemdos  Super, 4
-        move.l  %d0,old_ssp
+        enter_super
         move.l  8,old_berr
         move.l  #berr,8
 

@@ -7,6 +7,16 @@
         lea     \bytes+2(%sp),%sp
         .endm
 
+| enter_super: the program's own stack, A6 at its results, supervisor mode with the old
+| stack pointer kept in old_ssp.
+        .macro enter_super
+        lea     stack_top,%sp
+        lea     results,%a6
+        clr.l   -(%sp)
+        gemdos  Super, 4
+        move.l  %d0,old_ssp
+        .endm
+
 | record: stores D0 as the next result long.
         .macro record
         move.l  %d0,(%a6)+
