@@ -162,7 +162,7 @@ void m68k_1111()
 
 // ---- The instruction step ----
 
-M68K_INLINE void TM68000::Step()
+M68K_INLINE bool TM68000::Step()
 {
   if (TraceState == 4)
     TraceState = 0;
@@ -186,6 +186,17 @@ M68K_INLINE void TM68000::Step()
   pc += 2;
   ExceptionPc = pc;
   m68k_opcode_table[ir]();
+  // The trace state (0 or 4) and the I/O requests tested at once.
+  if (__builtin_expect((ioaccess | TraceState) != 0, 0)) {
+    Unusual();
+    return true;
+  }
+  return false;
+}
+
+// The trace exception owed by the instruction, then its staged I/O write and requests.
+void TM68000::Unusual()
+{
   if (TraceState == 4) {
     InstructionTimeRound(0);
     InstructionTimeRound(34);
@@ -226,10 +237,16 @@ void TM68000::AfterInstruction()
 
 void TM68000::Process() { Step(); }
 
+// The run state changes between instructions only in the requests of the unusual
+// path (a blit that runs the screen events, an intercepted system call) or at the
+// events outside this loop, so it is read only after that path.
 void TM68000::ProcessWhileRunning()
 {
-  while (cpu_cycles > 0 && runstate == RUNSTATE_RUNNING)
-    Step();
+  if (runstate != RUNSTATE_RUNNING)
+    return;
+  while (cpu_cycles > 0)
+    if (Step() && runstate != RUNSTATE_RUNNING)
+      return;
 }
 
 void m68k_process() { M68000.Process(); }

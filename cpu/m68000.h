@@ -18,14 +18,16 @@ class TM68000 {
 public:
   uint32_t ExceptionPc;   // program counter for a bus- or address-error frame
   // The three fields the instruction step clears, side by side so that one store does it.
+  // The fields that handlers write are no byte types: a store of a char type may alias
+  // every variable, and the compiler would load the CPU's state again after each one.
   bool ReadModifyWrite;   // the running instruction reads its destination before writing it
   bool EClockSynced;
-  int8_t PrefetchState;   // 0 done, 1 closing prefetch owed, 2 refetch after the write
+  int16_t PrefetchState;  // 0 done, 1 closing prefetch owed, 2 refetch after the write
   bool UseSavedIrd;       // the next prefetch after a jump puts SavedIrd in the first word
   uintptr_t FetchForCallPtr; // where FetchForCall read SavedIrd
   uint16_t SavedIrd;      // first word of a JSR target, read before the return address is pushed
   uint8_t EClockWait[3];
-  uint8_t TraceState;     // 4: the trace exception follows this instruction
+  uint16_t TraceState;    // 4: the trace exception follows this instruction
   uint16_t DataBus;       // last word seen on the data bus
 
   TM68000() { Reset(); }
@@ -34,7 +36,9 @@ public:
   void Process();
   // Instructions until the cycle budget is spent or the run is asked to stop.
   void ProcessWhileRunning();
-  inline void Step();
+  // One instruction; true when it went through the unusual path (trace, I/O requests).
+  inline bool Step();
+  void Unusual();
   void AfterInstruction();
 
   static void InstructionTime(int n) { cpu_cycles -= n; }
