@@ -172,8 +172,9 @@ M68K_INLINE bool TM68000::Step()
   PrefetchState = 0;
   ReadModifyWrite = false;
   EClockSynced = false;
-  // At an instruction boundary the queue holds the opcode and the word after it.
-  if (prefetched_2 && !fetch_special) {
+  // At an instruction boundary the queue holds the opcode and the word after it
+  // (in every region: the I/O stream moves on as the others do, reading at pc).
+  if (prefetched_2) {
     ir = prefetch_buf[0];
     prefetch_buf[0] = prefetch_buf[1];
     prefetched_2 = false;

@@ -106,6 +106,9 @@ void set_special_stream()
   } else if (pc >= MEM_IO_BASE) {
     fetch_special = true;
     fetch_region = FETCH_IO;
+    // Words are read at pc here; the fetch pointer moves on with the queue but
+    // never reaches a bound.
+    lpfetch_bound = 0xFFFFFFFF;
   } else {
     // Nothing to execute here: the stream is parked on address 0 and the
     // opcode fetch raises the bus error.
