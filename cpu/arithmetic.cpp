@@ -340,34 +340,56 @@ void m68k_subq_b() { quick<1>(false); }
 void m68k_subq_w() { quick<2>(false); }
 void m68k_subq_l() { quick<4>(false); }
 
-void m68k_dbCC_or_sCC()
+namespace {
+
+// DBcc in full.
+__attribute__((noinline)) void dbcc_full()
 {
   bool condition = m68k_condition_holds((ir >> 8) & 15);
-  if (ea_mode() == 1) {
-    // A true condition's 2 cycles come before the displacement's bus cycle, so
-    // that the instruction takes its 12 cycles on the ST bus too.
-    TM68000::InstructionTime(condition ? 4 : 2);
-    TM68000::InstructionTimeRound(4);
-    uint32_t at = pc;
-    uint32_t displacement = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
-    pc += 2;
-    if (condition) {
-      M68000.PrefetchIrc();
-      return;
-    }
-    int n = ea_reg();
-    uint16_t count = (uint16_t)r[n];
-    set_register<2>(n, (uint16_t)(count - 1));
-    if (count != 0) {
-      uint32_t target = (at + displacement) | pc_high_byte;
-      M68000.JumpTo(target);
-      TM68000::InstructionTimeRound(4);
-    } else {
-      TM68000::InstructionTimeRound(4);
-      M68000.PrefetchIrc();
-    }
+  // A true condition's 2 cycles come before the displacement's bus cycle, so
+  // that the instruction takes its 12 cycles on the ST bus too.
+  TM68000::InstructionTime(condition ? 4 : 2);
+  TM68000::InstructionTimeRound(4);
+  uint32_t at = pc;
+  uint32_t displacement = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
+  pc += 2;
+  if (condition) {
+    M68000.PrefetchIrc();
     return;
   }
+  int n = ea_reg();
+  uint16_t count = (uint16_t)r[n];
+  set_register<2>(n, (uint16_t)(count - 1));
+  if (count != 0) {
+    uint32_t target = (at + displacement) | pc_high_byte;
+    M68000.JumpTo(target);
+    TM68000::InstructionTimeRound(4);
+  } else {
+    TM68000::InstructionTimeRound(4);
+    M68000.PrefetchIrc();
+  }
+}
+
+// DBcc, with the loop that goes round again to a word of the stream's block, the
+// commonest case, done here without calls (the displacement taken from the queue).
+void dbcc()
+{
+  int n = ea_reg();
+  uint16_t count = (uint16_t)r[n];
+  if (!m68k_condition_holds((ir >> 8) & 15) && count != 0 && next_word_in_queue()) {
+    uint32_t target = (pc + (uint32_t)(int32_t)(int16_t)prefetch_buf[0]) | pc_high_byte;
+    if (M68000.BranchInBlock(target)) {
+      set_register<2>(n, (uint16_t)(count - 1));
+      return;
+    }
+  }
+  dbcc_full();
+}
+
+// Scc.
+void scc()
+{
+  bool condition = m68k_condition_holds((ir >> 8) & 15);
   M68000.ReadModifyWrite = true;
   M68000.GetDestByteNotA();
   M68000.PrefetchIrc();
@@ -376,6 +398,16 @@ void m68k_dbCC_or_sCC()
   else if (condition)
     TM68000::InstructionTime(2);
   set_dest_b(condition ? 0xFF : 0x00);
+}
+
+} // namespace
+
+void m68k_dbCC_or_sCC()
+{
+  if (ea_mode() == 1)
+    dbcc();
+  else
+    scc();
 }
 
 // ---- Line 8 ----
@@ -515,6 +547,7 @@ const m68k_routine eor_w[8] = M68K_BY_MODE(eor_in_mode, 2);
 const m68k_routine eor_l[8] = M68K_BY_MODE(eor_in_mode, 4);
 const m68k_routine mulu[8] = M68K_BY_MODE(multiply_in_mode, false);
 const m68k_routine muls[8] = M68K_BY_MODE(multiply_in_mode, true);
+const m68k_routine dbcc_or_scc[8] = {scc, dbcc, scc, scc, scc, scc, scc, scc};
 
 } // namespace
 
@@ -532,5 +565,6 @@ const m68k_mode_variants m68k_arithmetic_variants[] = {
   {m68k_subq_b, subq_b}, {m68k_subq_w, subq_w}, {m68k_subq_l, subq_l},
   {m68k_eor_b, eor_b}, {m68k_eor_w, eor_w}, {m68k_eor_l, eor_l},
   {m68k_mulu, mulu}, {m68k_muls, muls},
+  {m68k_dbCC_or_sCC, dbcc_or_scc},
   {nullptr, nullptr},
 };

@@ -85,9 +85,10 @@ void m68k_line_4_stuff() { m68k_jump_line_4_stuff[ir & 63](); }
 
 // ---- Bcc, BRA, BSR ----
 
-// The 8-bit displacement in the opcode, or 0 and a 16-bit one in the next word;
-// either counts from the address after the opcode.
-void m68k_0110()
+namespace {
+// Bcc, BRA and BSR in full. The 8-bit displacement in the opcode, or 0 and a 16-bit
+// one in the next word; either counts from the address after the opcode.
+__attribute__((noinline)) void branch_full()
 {
   bool short_form = (ir & 0xFF) != 0;
   if (((ir >> 8) & 15) == 1) { // BSR: the return address is pushed before the word is read
@@ -116,6 +117,21 @@ void m68k_0110()
     pc += 2;
   }
   M68000.PrefetchIrc();
+}
+} // namespace
+
+// A taken branch to a word of the stream's block, the commonest case, is done here
+// without calls (a 16-bit displacement taken from the queue). The condition of BSR
+// (1, false) never holds.
+void m68k_0110()
+{
+  bool short_form = (ir & 0xFF) != 0;
+  if (m68k_condition_holds((ir >> 8) & 15) && (short_form || next_word_in_queue())) {
+    int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
+    if (M68000.BranchInBlock((pc + (uint32_t)displacement) | pc_high_byte))
+      return;
+  }
+  branch_full();
 }
 
 // ---- MOVEQ ----

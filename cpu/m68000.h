@@ -56,6 +56,12 @@ public:
   // That read and SetPC, one after the other.
   inline void JumpTo(uint32_t address);
   inline void JumpInBlock(uint32_t address, uint32_t a, uint16_t first);
+  // The jump's read of its target's word from the block (into m68k_src_w) and JumpInBlock.
+  inline void JumpInBlockRead(uint32_t address, uint32_t a);
+  // A taken Bcc or DBcc to a target whose word the block gives: its charges (2 and 4
+  // with rounding before the jump, 4 after it) and the jump. False, with nothing done,
+  // for any other target.
+  inline bool BranchInBlock(uint32_t target);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
   void RefetchIr();
@@ -123,6 +129,13 @@ M68K_INLINE bool in_fetch_block(uint32_t a)
 
 void set_pc(uint32_t address);
 
+// A jump target whose word the block gives as the full read would: even, inside
+// the stream's block, and for RAM readable in the current mode.
+M68K_INLINE bool jump_target_in_block(uint32_t a)
+{
+  return !(a & 1) && in_fetch_block(a) && (!fetch_block_is_ram || ram_readable(a));
+}
+
 // A jump to a, even and inside the stream's block, whose first word is first: the
 // queue is filled from the block as the full choice of region would fill it.
 M68K_INLINE void TM68000::JumpInBlock(uint32_t address, uint32_t a, uint16_t first)
@@ -148,22 +161,43 @@ M68K_INLINE void TM68000::SetPC(uint32_t address)
 M68K_INLINE void TM68000::ReadJumpTarget(uint32_t address)
 {
   uint32_t a = address & 0xFFFFFF;
-  if (!(a & 1) && in_fetch_block(a) && (!fetch_block_is_ram || ram_readable(a)))
+  if (jump_target_in_block(a))
     m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
   else
     ReadW(address);
 }
 
+M68K_INLINE void TM68000::JumpInBlockRead(uint32_t address, uint32_t a)
+{
+  m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
+  JumpInBlock(address, a, m68k_src_w);
+}
+
+// The fetch of the word after the opcode's extension word would read the stream's
+// block without a fault. A branch whose displacement is that extension word (at
+// the queue's head) and that jumps inside the block need not make it: the jump
+// refills the queue.
+M68K_INLINE bool next_word_in_queue() { return !fetch_special && lpfetch + 2 < lpfetch_bound; }
+
+M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
+{
+  uint32_t a = target & 0xFFFFFF;
+  if (!jump_target_in_block(a))
+    return false;
+  cpu_cycles = ((cpu_cycles - 6) & -4) - 4;
+  JumpInBlockRead(target, a);
+  return true;
+}
+
 M68K_INLINE void TM68000::JumpTo(uint32_t address)
 {
   uint32_t a = address & 0xFFFFFF;
-  if ((a & 1) || !in_fetch_block(a) || (fetch_block_is_ram && !ram_readable(a))) {
+  if (!jump_target_in_block(a)) {
     ReadW(address);
     SetPC(address);
     return;
   }
-  m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
-  JumpInBlock(address, a, m68k_src_w);
+  JumpInBlockRead(address, a);
 }
 
 M68K_INLINE void TM68000::FetchWord(uint16_t& out)
