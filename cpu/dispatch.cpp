@@ -120,16 +120,22 @@ __attribute__((noinline)) void branch_full()
 }
 } // namespace
 
-// A taken branch to a word of the stream's block, the commonest case, is done here
-// without calls (a 16-bit displacement taken from the queue). The condition of BSR
-// (1, false) never holds.
+// The commonest cases are done here without calls: a taken branch to a word of the
+// stream's block (a 16-bit displacement taken from the queue) and a short branch not
+// taken. The condition of BSR (1, false) never holds.
 void m68k_0110()
 {
   bool short_form = (ir & 0xFF) != 0;
-  if (m68k_condition_holds((ir >> 8) & 15) && (short_form || next_word_in_queue())) {
-    int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
-    if (M68000.BranchInBlock((pc + (uint32_t)displacement) | pc_high_byte))
-      return;
+  if (m68k_condition_holds((ir >> 8) & 15)) {
+    if (short_form || next_word_in_queue()) {
+      int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
+      if (M68000.BranchInBlock((pc + (uint32_t)displacement) | pc_high_byte))
+        return;
+    }
+  } else if (short_form && ((ir >> 8) & 15) != 1) {
+    TM68000::InstructionTime(4);
+    M68000.PrefetchIrc();
+    return;
   }
   branch_full();
 }

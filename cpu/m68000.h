@@ -93,7 +93,8 @@ public:
   inline void GetDestWordNotAOrD();
 
   // Slow parts of the instruction stream, outside the memory blocks.
-  void FetchWordSpecial(uint16_t& out);
+  // FetchWord's queue update outside the blocks (the word itself is the queue's head).
+  void FetchWordSpecial();
   void PrefetchIrcSpecial();
   void FetchBoundReached();
 };
@@ -204,7 +205,7 @@ M68K_INLINE void TM68000::FetchWord(uint16_t& out)
 {
   out = prefetch_buf[0];
   if (fetch_special) {
-    FetchWordSpecial(out);
+    FetchWordSpecial();
     return;
   }
   if (prefetched_2) {

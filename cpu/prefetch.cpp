@@ -189,9 +189,8 @@ void TM68000::PrefetchSetPC()
   UseSavedIrd = false;
 }
 
-void TM68000::FetchWordSpecial(uint16_t& out)
+void TM68000::FetchWordSpecial()
 {
-  out = prefetch_buf[0];
   if (prefetched_2) {
     prefetch_buf[0] = prefetch_buf[1];
     prefetched_2 = false;
