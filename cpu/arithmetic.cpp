@@ -42,7 +42,10 @@ template <int S> M68K_INLINE uint32_t alu(AluOp op, uint32_t s, uint32_t d)
   }
 }
 
-inline bool source_is_register_or_immediate() { return ea_mode() <= 1 || (ir & 0x3F) == 0x3C; }
+template <int MODE> inline bool source_is_register_or_immediate()
+{
+  return ea_mode_of<MODE>() <= 1 || (ea_mode_of<MODE>() == 7 && (ir & 0x3F) == 0x3C);
+}
 
 // OR, AND, SUB, ADD, CMP <ea>,Dn.
 template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
@@ -58,7 +61,7 @@ template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
     if (op == ALU_CMP)
       TM68000::InstructionTime(2);
     else
-      TM68000::InstructionTime(source_is_register_or_immediate() ? 4 : 2);
+      TM68000::InstructionTime(source_is_register_or_immediate<MODE>() ? 4 : 2);
   }
 }
 
@@ -91,7 +94,7 @@ template <int S, int MODE = -1> M68K_INLINE void address_op(AluOp op)
   if (S == 2)
     TM68000::InstructionTime(4);
   else
-    TM68000::InstructionTime(source_is_register_or_immediate() ? 4 : 2);
+    TM68000::InstructionTime(source_is_register_or_immediate<MODE>() ? 4 : 2);
   r[n] = (int32_t)(op == ALU_ADD ? (uint32_t)r[n] + s : (uint32_t)r[n] - s);
 }
 
@@ -161,11 +164,11 @@ template <int S> void cmpm()
 
 template <int S, int MODE = -1> M68K_INLINE void eor()
 {
-  if (ea_mode() == 1) {
+  if (ea_mode_of<MODE>() == 1) {
     cmpm<S>();
     return;
   }
-  if (ea_mode() == 0) {
+  if (ea_mode_of<MODE>() == 0) {
     M68000.ReadModifyWrite = true;
     int n = ea_reg();
     set_register<S>(n, alu<S>(ALU_EOR, (uint32_t)r[reg_x()], (uint32_t)r[n]));
@@ -274,7 +277,7 @@ void exg(int a, int b)
 // ADD and SUB Dn,<ea>, sharing their encodings with ADDX and SUBX.
 template <int S, int MODE = -1> M68K_INLINE void add_sub_from_dn(bool add, bool rmw)
 {
-  if (ea_mode() <= 1)
+  if (ea_mode_of<MODE>() <= 1)
     extended<S>(add);
   else
     from_dn_to_memory<S, MODE>(add ? ALU_ADD : ALU_SUB, rmw);
@@ -285,7 +288,7 @@ template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
   uint32_t imm = (ir >> 9) & 7;
   if (imm == 0)
     imm = 8;
-  if (ea_mode() == 1) {
+  if (ea_mode_of<MODE>() == 1) {
     if (S == 1) {
       m68k_unrecognised();
       return;
@@ -299,15 +302,15 @@ template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
   M68000.ReadModifyWrite = true;
   m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
-  if (ea_mode() != 0) {
+  if (ea_mode_of<MODE>() != 0) {
     TM68000::InstructionTimeRound(4);
     if (S == 4)
       TM68000::InstructionTimeRound(4);
   } else if (S == 4) {
     TM68000::InstructionTime(4);
   }
-  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, imm, dest_value<S>());
-  set_dest_value<S>(result);
+  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, imm, dest_value_in_mode<S, MODE>());
+  set_dest_value_in_mode<S, MODE>(result);
   if (S == 2 && add)
     M68000.DataBus = (uint16_t)result;
 }

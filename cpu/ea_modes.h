@@ -287,6 +287,27 @@ template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
   }
 }
 
+// The opcode's addressing mode: the one the handler was built for (MODE >= 0), else ir's.
+template <int MODE> M68K_INLINE int ea_mode_of() { return MODE >= 0 ? MODE : ea_mode(); }
+
+// The operand that m68k_get_dest_not_a_mode left behind m68k_dest, read and written:
+// for a data register (mode 0), which m68k_dest points at, as the register itself.
+template <int S, int MODE> M68K_INLINE uint32_t dest_value_in_mode()
+{
+  if constexpr (MODE == 0)
+    return (uint32_t)r[ea_reg()] & OperandSize<S>::mask;
+  else
+    return dest_value<S>();
+}
+
+template <int S, int MODE> M68K_INLINE void set_dest_value_in_mode(uint32_t v)
+{
+  if constexpr (MODE == 0)
+    set_register<S>(ea_reg(), v);
+  else
+    set_dest_value<S>(v);
+}
+
 // An array of a handler built for each of the 8 modes, for the opcode table.
 #define M68K_BY_MODE(handler, ...)                                                                              \
   {handler<__VA_ARGS__, 0>, handler<__VA_ARGS__, 1>, handler<__VA_ARGS__, 2>, handler<__VA_ARGS__, 3>,          \

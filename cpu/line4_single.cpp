@@ -15,14 +15,14 @@ template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
   M68000.ReadModifyWrite = true;
   m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
-  if (memory_operand()) {
+  if (ea_mode_of<MODE>() != 0) {
     TM68000::InstructionTimeRound(4);
     if (S == 4)
       TM68000::InstructionTimeRound(4);
   } else if (S == 4) {
     TM68000::InstructionTime(2);
   }
-  uint32_t d = dest_value<S>();
+  uint32_t d = dest_value_in_mode<S, MODE>();
   uint32_t result;
   switch (op) {
   case UN_NEG:
@@ -46,7 +46,7 @@ template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
       M68000.DataBus = (uint16_t)(pc + 2);
     break;
   }
-  set_dest_value<S>(result);
+  set_dest_value_in_mode<S, MODE>(result);
 }
 
 template <int S> void tst()
