@@ -55,9 +55,9 @@ public:
   static inline void ReadJumpTarget(uint32_t address);
   // That read and SetPC, one after the other.
   inline void JumpTo(uint32_t address);
-  inline void JumpInBlock(uint32_t address, uint32_t a, uint16_t first);
+  template <bool AFTER_CALL_FETCH> inline void JumpInBlock(uint32_t address, uint32_t a, uint16_t first);
   // The jump's read of its target's word from the block (into m68k_src_w) and JumpInBlock.
-  inline void JumpInBlockRead(uint32_t address, uint32_t a);
+  template <bool AFTER_CALL_FETCH> inline void JumpInBlockRead(uint32_t address, uint32_t a);
   // A taken Bcc or DBcc to a target whose word the block gives: its charges (2 and 4
   // with rounding before the jump, 4 after it) and the jump. False, with nothing done,
   // for any other target.
@@ -113,7 +113,9 @@ extern bool fetch_special;        // the stream is not read from a block (I/O, p
 // The addresses of the RAM or ROM block the stream reads, [fetch_block_start,
 // fetch_block_end), where a jump needs no new choice of region; empty otherwise.
 // The block counts while it is still where it was (a new RAM or TOS moves it) and,
-// for RAM, below the live top of RAM, himem.
+// for RAM, below the live top of RAM, himem. The range leaves out RAM's protected
+// low area, so that every read of its words is allowed, and the last word before
+// the stream's bound, so that the word after each of its words is in the block.
 extern uint32_t fetch_block_start, fetch_block_end;
 extern bool fetch_block_is_ram;
 extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
@@ -130,24 +132,23 @@ M68K_INLINE bool in_fetch_block(uint32_t a)
 
 void set_pc(uint32_t address);
 
-// A jump target whose word the block gives as the full read would: even, inside
-// the stream's block, and for RAM readable in the current mode.
-M68K_INLINE bool jump_target_in_block(uint32_t a)
-{
-  return !(a & 1) && in_fetch_block(a) && (!fetch_block_is_ram || ram_readable(a));
-}
+// A jump target whose word the block gives as the full read would: even and inside
+// the stream's block.
+M68K_INLINE bool jump_target_in_block(uint32_t a) { return !(a & 1) && in_fetch_block(a); }
 
 // A jump to a, even and inside the stream's block, whose first word is first: the
-// queue is filled from the block as the full choice of region would fill it.
-M68K_INLINE void TM68000::JumpInBlock(uint32_t address, uint32_t a, uint16_t first)
+// queue is filled from the block as the full choice of region would fill it. Only
+// a JSR (FetchForCall) sets UseSavedIrd, so that a branch need not test it.
+template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlock(uint32_t address, uint32_t a, uint16_t first)
 {
   pc_high_byte = address & 0xFF000000;
   pc = a;
-  prefetch_buf[0] = UseSavedIrd ? SavedIrd : first;
-  prefetch_buf[1] = a + 2 < lpfetch_bound ? host_rd16((const uint8_t*)(fetch_host_base - a - 2)) : 0xFFFF;
+  prefetch_buf[0] = AFTER_CALL_FETCH && UseSavedIrd ? SavedIrd : first;
+  prefetch_buf[1] = host_rd16((const uint8_t*)(fetch_host_base - a - 2));
   lpfetch = a + 2;
   prefetched_2 = true;
-  UseSavedIrd = false;
+  if (AFTER_CALL_FETCH)
+    UseSavedIrd = false;
 }
 
 M68K_INLINE void TM68000::SetPC(uint32_t address)
@@ -156,7 +157,7 @@ M68K_INLINE void TM68000::SetPC(uint32_t address)
   if ((a & 1) || !in_fetch_block(a))
     SetPCSlow(address);
   else
-    JumpInBlock(address, a, host_rd16((const uint8_t*)(fetch_host_base - a)));
+    JumpInBlock<true>(address, a, host_rd16((const uint8_t*)(fetch_host_base - a)));
 }
 
 M68K_INLINE void TM68000::ReadJumpTarget(uint32_t address)
@@ -168,10 +169,10 @@ M68K_INLINE void TM68000::ReadJumpTarget(uint32_t address)
     ReadW(address);
 }
 
-M68K_INLINE void TM68000::JumpInBlockRead(uint32_t address, uint32_t a)
+template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlockRead(uint32_t address, uint32_t a)
 {
   m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
-  JumpInBlock(address, a, m68k_src_w);
+  JumpInBlock<AFTER_CALL_FETCH>(address, a, m68k_src_w);
 }
 
 // The fetch of the word after the opcode's extension word would read the stream's
@@ -186,7 +187,7 @@ M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
   if (!jump_target_in_block(a))
     return false;
   cpu_cycles = ((cpu_cycles - 6) & -4) - 4;
-  JumpInBlockRead(target, a);
+  JumpInBlockRead<false>(target, a);
   return true;
 }
 
@@ -198,7 +199,7 @@ M68K_INLINE void TM68000::JumpTo(uint32_t address)
     SetPC(address);
     return;
   }
-  JumpInBlockRead(address, a);
+  JumpInBlockRead<true>(address, a);
 }
 
 M68K_INLINE void TM68000::FetchWord(uint16_t& out)

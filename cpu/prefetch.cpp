@@ -64,8 +64,9 @@ inline uintptr_t palette_host_base()
 
 // The memory block that holds the instruction word at a (RAM, ROM or cartridge):
 // the host base of its words and the address at which the stream leaves it, and
-// the addresses this choice covers (none for the cartridge, which can be taken
-// out while running). False for every other address.
+// the addresses where a jump keeps this choice (as fetch_block_start and _end tell;
+// none for the cartridge, which can be taken out while running). False for every
+// other address.
 struct StreamBlock {
   uintptr_t base;
   uint32_t bound;
@@ -76,13 +77,13 @@ struct StreamBlock {
 inline bool stream_block(uint32_t a, StreamBlock& b)
 {
   if (a < himem) {
-    b = {host_base_for(Mem_End_minus_2, 0), mem_len + 160, 0, himem, true};
+    b = {host_base_for(Mem_End_minus_2, 0), mem_len + 160, MEM_FIRST_WRITEABLE, himem, true};
   } else if (a >= rom_addr && a <= 0xE3FFFF) {
-    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xE40000, rom_addr, 0xE40000, false};
+    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xE40000, rom_addr, 0xE40000 - 2, false};
   } else if (a >= MEM_CART_BASE && a < MEM_CART_END && cart != nullptr) {
     b = {host_base_for(Cart_End_minus_2, MEM_CART_BASE), MEM_CART_END, 0, 0, false};
   } else if (a >= MEM_TOS_HIGH_BASE && a <= 0xFEFFFF && tos_high) {
-    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xFF0000, MEM_TOS_HIGH_BASE, 0xFF0000, false};
+    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xFF0000, MEM_TOS_HIGH_BASE, 0xFF0000 - 2, false};
   } else {
     return false;
   }
