@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
@@ -81,11 +82,20 @@ template <int S> inline uint32_t source_value()
   return m68k_src_l;
 }
 
-// Register operand of the size: only its low bits change.
+// Register operand of the size: only its low bits change, written as one store of
+// the size (the low bytes of a register on the little-endian host) that the compiler
+// knows to touch only the register file.
 template <int S> inline void set_register(int n, uint32_t v)
 {
-  uint32_t m = OperandSize<S>::mask;
-  r[n] = (int32_t)(((uint32_t)r[n] & ~m) | (v & m));
+  if (S == 4) {
+    r[n] = (int32_t)v;
+  } else if (S == 2) {
+    uint16_t w = (uint16_t)v;
+    memcpy(&r[n], &w, 2);
+  } else {
+    uint8_t b = (uint8_t)v;
+    memcpy(&r[n], &b, 1);
+  }
 }
 
 template <int S> M68K_INLINE uint16_t sign_bit(uint32_t v) { return (uint16_t)(v >> (OperandSize<S>::bits - 1) & 1); }

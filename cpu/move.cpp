@@ -34,6 +34,8 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   constexpr int extra = S == 4 ? 4 : 0;
   int32_t& an = r[8 + dest_reg];
   uint32_t step = m68k_an_step(dest_reg, S);
+  // PrefetchState as set here, known to the compiler until a write outside plain RAM.
+  int state = 1;
   switch (dest_mode) {
   case 2:
   case 3:
@@ -43,7 +45,7 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   case 4:
     TM68000::InstructionTime(4 + extra);
     M68000.PrefetchIrc();
-    M68000.PrefetchState = 0;
+    M68000.PrefetchState = state = 0;
     abus = (uint32_t)an - step;
     break;
   case 5:
@@ -67,7 +69,7 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
       abus = m68k_fetchL();
       pc += 4;
       if (ea_mode() >= 2 && (ir & 0x3F) != 0x3C)
-        M68000.PrefetchState = 2;
+        M68000.PrefetchState = state = 2;
     }
   }
   flags_nz_clear_vc<S>(value);
@@ -75,16 +77,18 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
     M68000.DataBus |= (uint16_t)(int16_t)(int8_t)value;
   else if (S == 4)
     M68000.DataBus = (uint16_t)value;
-  if (!m68k_poke_abus_plain<S>(value))
+  if (!m68k_poke_abus_plain<S>(value)) {
     sized_poke_abus<S>(value);
+    state = M68000.PrefetchState;
+  }
   if (dest_mode == 3)
     an += (int32_t)step;
   else if (dest_mode == 4)
     an -= (int32_t)step;
-  if (M68000.PrefetchState == 2) {
+  if (state == 2) {
     M68000.RefetchIr();
     M68000.PrefetchIrc();
-  } else if (M68000.PrefetchState == 1) {
+  } else if (state == 1) {
     M68000.PrefetchIrc();
   }
 }

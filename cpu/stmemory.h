@@ -119,7 +119,7 @@ template <int S> M68K_INLINE bool m68k_poke_abus_plain(uint32_t v)
   if ((S > 1 && (a & 1)) || a >= himem || a < MEM_FIRST_WRITEABLE || a >= shifter_draw_pointer)
     return false;
   abus = a;
-  host_write_sized<S>(Mem_End - S - a, v);
+  host_write_sized<S>((S == 1 ? Mem_End_minus_1 : S == 2 ? Mem_End_minus_2 : Mem_End_minus_4) - a, v);
   return true;
 }
 
