@@ -200,8 +200,8 @@ M68K_INLINE bool TM68000::Step()
     ir = prefetch_buf[0];
     prefetch_buf[0] = prefetch_buf[1];
     prefetched_2 = false;
-    lpfetch += 2;
-    if (lpfetch >= lpfetch_bound)
+    fetch_ptr -= 2;
+    if (fetch_ptr <= fetch_ptr_bound)
       FetchBoundReached();
   } else {
     FetchWord(ir);

@@ -101,13 +101,16 @@ public:
 
 extern TM68000 M68000;
 
-// Prefetch queue and fetch pointer. The fetch pointer is kept as the ST
-// address of the word it stands for; fetch_host_base maps it into the block
-// the stream is read from.
+// Prefetch queue and fetch pointer. The fetch pointer is kept as the host location
+// of the word at the fetch address, in the block the stream is read from, so that
+// a fetch reads it at once; fetch_host_base maps ST addresses into that block. The
+// pointer moves down as the address moves up (the blocks are stored reversed), and
+// stays above the bound's pointer while the stream is in its block.
 extern uint16_t prefetch_buf[2];
 extern bool prefetched_2;
-extern uint32_t lpfetch;          // ST address of the word the fetch pointer stands for
-extern uint32_t lpfetch_bound;    // the stream leaves its block when lpfetch reaches this
+extern uintptr_t fetch_ptr;       // fetch_host_base - the fetch address
+extern uint32_t lpfetch_bound;    // the stream leaves its block when the fetch address reaches this
+extern uintptr_t fetch_ptr_bound; // fetch_host_base - lpfetch_bound
 extern uintptr_t fetch_host_base; // the host word of ST address a is at fetch_host_base - a
 extern bool fetch_special;        // the stream is not read from a block (I/O, palette, memory not fitted)
 // The addresses of the RAM or ROM block the stream reads, [fetch_block_start,
@@ -121,6 +124,9 @@ extern bool fetch_block_is_ram;
 extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
 
 // The target lies in the stream's RAM or ROM block: its words are read from the block.
+// The ST address of the word at the fetch pointer.
+inline uint32_t fetch_address() { return (uint32_t)(fetch_host_base - fetch_ptr); }
+
 M68K_INLINE bool in_fetch_block(uint32_t a)
 {
   if (a < fetch_block_start || a >= fetch_block_end)
@@ -144,8 +150,8 @@ template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlock(uint32_t 
   pc_high_byte = address & 0xFF000000;
   pc = a;
   prefetch_buf[0] = AFTER_CALL_FETCH && UseSavedIrd ? SavedIrd : first;
-  prefetch_buf[1] = host_rd16((const uint8_t*)(fetch_host_base - a - 2));
-  lpfetch = a + 2;
+  fetch_ptr = fetch_host_base - a - 2;
+  prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
   prefetched_2 = true;
   if (AFTER_CALL_FETCH)
     UseSavedIrd = false;
@@ -179,7 +185,7 @@ template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlockRead(uint3
 // block without a fault. A branch whose displacement is that extension word (at
 // the queue's head) and that jumps inside the block need not make it: the jump
 // refills the queue.
-M68K_INLINE bool next_word_in_queue() { return !fetch_special && lpfetch + 2 < lpfetch_bound; }
+M68K_INLINE bool next_word_in_queue() { return !fetch_special && fetch_ptr - 2 > fetch_ptr_bound; }
 
 M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
 {
@@ -213,10 +219,10 @@ M68K_INLINE void TM68000::FetchWord(uint16_t& out)
     prefetch_buf[0] = prefetch_buf[1];
     prefetched_2 = false;
   } else {
-    prefetch_buf[0] = host_rd16((const uint8_t*)(fetch_host_base - lpfetch));
+    prefetch_buf[0] = host_rd16((const uint8_t*)fetch_ptr);
   }
-  lpfetch += 2;
-  if (lpfetch >= lpfetch_bound)
+  fetch_ptr -= 2;
+  if (fetch_ptr <= fetch_ptr_bound)
     FetchBoundReached();
 }
 
@@ -225,7 +231,7 @@ M68K_INLINE void TM68000::PrefetchIrc()
   if (fetch_special)
     PrefetchIrcSpecial();
   else
-    prefetch_buf[1] = host_rd16((const uint8_t*)(fetch_host_base - lpfetch));
+    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
   prefetched_2 = true;
   InstructionTimeRound(4);
 }

@@ -9,8 +9,9 @@ TM68000 M68000;
 
 uint16_t prefetch_buf[2];
 bool prefetched_2;
-uint32_t lpfetch;
+uintptr_t fetch_ptr;
 uint32_t lpfetch_bound;
+uintptr_t fetch_ptr_bound;
 uintptr_t fetch_host_base;
 bool fetch_special;
 uint32_t fetch_block_start, fetch_block_end;
@@ -32,6 +33,19 @@ inline uintptr_t host_base_for(const uint8_t* block_end_minus_2, uint32_t block_
 }
 
 inline uint16_t block_word(uint32_t a) { return host_rd16((const uint8_t*)(fetch_host_base - a)); }
+
+// The stream reads the block at host base from ST address a on, up to bound.
+void set_fetch(uintptr_t base, uint32_t a, uint32_t bound)
+{
+  fetch_host_base = base;
+  fetch_ptr = base - a;
+  lpfetch_bound = bound;
+  fetch_ptr_bound = base - bound;
+}
+
+// The host base of the I/O stream, which reads its words at pc and never through the
+// pointer: far enough above every ST address that the pointer's arithmetic stays in range.
+const uintptr_t IO_STREAM_BASE = UINTPTR_MAX / 2;
 
 bool in_palette_registers(uint32_t a) { return a >= PALETTE_BASE && a < PALETTE_REGS_END; }
 
@@ -96,26 +110,21 @@ void set_special_stream()
   if (in_palette_registers(pc)) {
     fetch_special = true;
     fetch_region = FETCH_PALETTE;
-    fetch_host_base = palette_host_base();
-    lpfetch_bound = PALETTE_IMAGE_END;
+    set_fetch(palette_host_base(), pc, PALETTE_IMAGE_END);
   } else if (in_not_fitted(pc)) {
     fetch_special = true;
     fetch_region = FETCH_NOT_FITTED;
-    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
-    lpfetch = xbios2 & ~1u;
-    lpfetch_bound = mem_len + 160;
+    set_fetch(host_base_for(Mem_End_minus_2, 0), xbios2 & ~1u, mem_len + 160);
   } else if (pc >= MEM_IO_BASE) {
     fetch_special = true;
     fetch_region = FETCH_IO;
     // Words are read at pc here; the fetch pointer moves on with the queue but
     // never reaches a bound.
-    lpfetch_bound = 0xFFFFFFFF;
+    set_fetch(IO_STREAM_BASE, pc, 0xFFFFFFFF);
   } else {
     // Nothing to execute here: the stream is parked on address 0 and the
     // opcode fetch raises the bus error.
-    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
-    lpfetch = 0;
-    lpfetch_bound = 4;
+    set_fetch(host_base_for(Mem_End_minus_2, 0), 0, 4);
   }
 }
 
@@ -149,11 +158,9 @@ void TM68000::SetPCSlow(uint32_t address)
   }
   fetch_special = false;
   fetch_region = FETCH_BLOCK;
-  lpfetch = pc;
   StreamBlock b;
   if (stream_block(pc, b)) {
-    fetch_host_base = b.base;
-    lpfetch_bound = b.bound;
+    set_fetch(b.base, pc, b.bound);
     fetch_block_start = b.start;
     fetch_block_end = b.end;
     fetch_block_is_ram = b.ram;
@@ -171,18 +178,20 @@ void TM68000::PrefetchSetPC()
     prefetch_buf[1] = io_read_w(pc + 2);
   } else if (fetch_region == FETCH_NOT_FITTED) {
     prefetch_buf[0] = prefetch_buf[1] = 0xFFFF;
-    lpfetch += 2;
+    fetch_ptr -= 2;
   } else if (fetch_region == FETCH_BLOCK) {
-    prefetch_buf[0] = block_word(lpfetch);
+    uint32_t a = fetch_address();
+    prefetch_buf[0] = block_word(a);
     // The word after the last one of a block is not read from the host.
-    prefetch_buf[1] = lpfetch + 2 < lpfetch_bound ? block_word(lpfetch + 2) : 0xFFFF;
-    lpfetch += 2;
+    prefetch_buf[1] = a + 2 < lpfetch_bound ? block_word(a + 2) : 0xFFFF;
+    fetch_ptr -= 2;
     if (UseSavedIrd)
       prefetch_buf[0] = SavedIrd;
   } else {
-    prefetch_buf[0] = region_word(lpfetch);
-    prefetch_buf[1] = lpfetch + 2 < lpfetch_bound ? region_word(lpfetch + 2) : 0xFFFF;
-    lpfetch += 2;
+    uint32_t a = fetch_address();
+    prefetch_buf[0] = region_word(a);
+    prefetch_buf[1] = a + 2 < lpfetch_bound ? region_word(a + 2) : 0xFFFF;
+    fetch_ptr -= 2;
     if (UseSavedIrd)
       prefetch_buf[0] = SavedIrd;
   }
@@ -201,12 +210,12 @@ void TM68000::FetchWordSpecial()
   } else if (in_not_fitted(pc)) {
     prefetch_buf[0] = 0xFFFF;
   } else {
-    prefetch_buf[0] = region_word(lpfetch);
+    prefetch_buf[0] = region_word(fetch_address());
   }
   if (in_io_outside_palette(pc))
     return;
-  lpfetch += 2;
-  if (lpfetch >= lpfetch_bound)
+  fetch_ptr -= 2;
+  if (fetch_ptr <= fetch_ptr_bound)
     FetchBoundReached();
 }
 
@@ -217,7 +226,7 @@ void TM68000::PrefetchIrcSpecial()
   else if (in_not_fitted(pc))
     prefetch_buf[1] = 0xFFFF;
   else
-    prefetch_buf[1] = region_word(lpfetch);
+    prefetch_buf[1] = region_word(fetch_address());
 }
 
 void TM68000::FetchBoundReached() { exception(BOMBS_BUS_ERROR, EA_FETCH, pc); }
@@ -229,7 +238,7 @@ void TM68000::RefetchIr()
   else if (fetch_region == FETCH_NOT_FITTED)
     prefetch_buf[0] = 0xFFFF;
   else
-    prefetch_buf[0] = region_word(lpfetch - 2);
+    prefetch_buf[0] = region_word(fetch_address() - 2);
 }
 
 void TM68000::FetchForCall(uint32_t address)
