@@ -523,6 +523,15 @@ template <AluOp OP, int S, int MODE> void address_op_in_mode() { address_op<S, M
 template <bool ADD, bool RMW, int S, int MODE> void add_sub_from_dn_in_mode() { add_sub_from_dn<S, MODE>(ADD, RMW); }
 template <bool ADD, int S, int MODE> void quick_in_mode() { quick<S, MODE>(ADD); }
 template <int S, int MODE> void eor_in_mode() { eor<S, MODE>(); }
+// OR and AND Dn,<ea>: modes 0 and 1 belong to the other instructions of the encoding,
+// which the general handler decodes.
+template <AluOp OP, bool RMW, m68k_routine GENERAL, int S, int MODE> void from_dn_in_mode()
+{
+  if (MODE <= 1)
+    GENERAL();
+  else
+    from_dn_to_memory<S, MODE>(OP, RMW);
+}
 template <bool SIGNED, int MODE> void multiply_in_mode() { multiply<SIGNED, MODE>(); }
 
 M68K_SIZES_BY_MODE(or_to_dn, to_dn_in_mode, ALU_OR)
@@ -551,6 +560,12 @@ const m68k_routine eor_l[8] = M68K_BY_MODE(eor_in_mode, 4);
 const m68k_routine mulu[8] = M68K_BY_MODE(multiply_in_mode, false);
 const m68k_routine muls[8] = M68K_BY_MODE(multiply_in_mode, true);
 const m68k_routine dbcc_or_scc[8] = {scc, dbcc, scc, scc, scc, scc, scc, scc};
+const m68k_routine or_from_dn_b[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_b_from_dN_or_sbcd, 1);
+const m68k_routine or_from_dn_w[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_w_from_dN, 2);
+const m68k_routine or_from_dn_l[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_l_from_dN, 4);
+const m68k_routine and_from_dn_b[8] = M68K_BY_MODE(from_dn_in_mode, ALU_AND, false, m68k_and_b_from_dN_or_abcd, 1);
+const m68k_routine and_from_dn_w[8] = M68K_BY_MODE(from_dn_in_mode, ALU_AND, true, m68k_and_w_from_dN_or_exg_like, 2);
+const m68k_routine and_from_dn_l[8] = M68K_BY_MODE(from_dn_in_mode, ALU_AND, true, m68k_and_l_from_dN_or_exg_unlike, 4);
 
 } // namespace
 
@@ -569,5 +584,8 @@ const m68k_mode_variants m68k_arithmetic_variants[] = {
   {m68k_eor_b, eor_b}, {m68k_eor_w, eor_w}, {m68k_eor_l, eor_l},
   {m68k_mulu, mulu}, {m68k_muls, muls},
   {m68k_dbCC_or_sCC, dbcc_or_scc},
+  {m68k_or_b_from_dN_or_sbcd, or_from_dn_b}, {m68k_or_w_from_dN, or_from_dn_w}, {m68k_or_l_from_dN, or_from_dn_l},
+  {m68k_and_b_from_dN_or_abcd, and_from_dn_b}, {m68k_and_w_from_dN_or_exg_like, and_from_dn_w},
+  {m68k_and_l_from_dN_or_exg_unlike, and_from_dn_l},
   {nullptr, nullptr},
 };

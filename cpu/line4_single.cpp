@@ -49,9 +49,9 @@ template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
   set_dest_value_in_mode<S, MODE>(result);
 }
 
-template <int S> void tst()
+template <int S, int MODE = -1> void tst()
 {
-  uint32_t v = m68k_read_dest<S>();
+  uint32_t v = MODE < 0 ? m68k_read_dest<S>() : ea_modes::read_dest<S, MODE>();
   M68000.PrefetchIrc();
   flags_nz_clear_vc<S>(v);
 }
@@ -251,11 +251,15 @@ void m68k_tas()
 namespace {
 
 template <UnaryOp OP, int S, int MODE> void unary_in_mode() { unary<S, MODE>(OP); }
+template <int S, int MODE> void tst_in_mode() { tst<S, MODE>(); }
 
 M68K_SIZES_BY_MODE(negx, unary_in_mode, UN_NEGX)
 M68K_SIZES_BY_MODE(clr, unary_in_mode, UN_CLR)
 M68K_SIZES_BY_MODE(neg, unary_in_mode, UN_NEG)
 M68K_SIZES_BY_MODE(not_, unary_in_mode, UN_NOT)
+const m68k_routine tst_b[8] = M68K_BY_MODE(tst_in_mode, 1);
+const m68k_routine tst_w[8] = M68K_BY_MODE(tst_in_mode, 2);
+const m68k_routine tst_l[8] = M68K_BY_MODE(tst_in_mode, 4);
 
 } // namespace
 
@@ -264,5 +268,6 @@ const m68k_mode_variants m68k_line_4_variants[] = {
   {m68k_clr_b, clr_b}, {m68k_clr_w, clr_w}, {m68k_clr_l, clr_l},
   {m68k_neg_b, neg_b}, {m68k_neg_w, neg_w}, {m68k_neg_l, neg_l},
   {m68k_not_b, not__b}, {m68k_not_w, not__w}, {m68k_not_l, not__l},
+  {m68k_tst_b, tst_b}, {m68k_tst_w, tst_w}, {m68k_tst_l, tst_l},
   {nullptr, nullptr},
 };
