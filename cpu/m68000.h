@@ -49,7 +49,7 @@ public:
   }
 
   inline void SetPC(uint32_t address);
-  void SetPCSlow(uint32_t address);
+  void SetPCSlow(uint32_t address) __attribute__((cold));
   void PrefetchSetPC();
   // The read of a jump or branch target's word that raises its address or bus error.
   static inline void ReadJumpTarget(uint32_t address);
@@ -64,7 +64,7 @@ public:
   inline bool BranchInBlock(uint32_t target);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
-  void RefetchIr();
+  void RefetchIr() __attribute__((cold));
   void FetchForCall(uint32_t address);
   void Interrupt(uint32_t handler);
   void Unstop();
@@ -94,9 +94,9 @@ public:
 
   // Slow parts of the instruction stream, outside the memory blocks.
   // FetchWord's queue update outside the blocks (the word itself is the queue's head).
-  void FetchWordSpecial();
-  void PrefetchIrcSpecial();
-  void FetchBoundReached();
+  void FetchWordSpecial() __attribute__((cold));
+  void PrefetchIrcSpecial() __attribute__((cold));
+  void FetchBoundReached() __attribute__((cold));
 };
 
 extern TM68000 M68000;

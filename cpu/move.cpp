@@ -12,13 +12,14 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
 {
   M68000.PrefetchState = 1;
   constexpr int dest_mode = DEST_MODE;
-  int dest_reg = (ir >> 9) & 7;
-  if ((dest_mode == 7 && dest_reg >= 2) || (S == 1 && (dest_mode == 1 || ea_mode() == 1))) {
+  if ((dest_mode == 7 && ((ir >> 9) & 7) >= 2) || (S == 1 && (dest_mode == 1 || ea_mode() == 1))) {
     m68k_unrecognised();
     return;
   }
   m68k_get_source_mode<S, SOURCE_MODE>(true);
   uint32_t value = source_value<S>();
+  // Taken from ir after the source, so that nothing is kept across its out-of-line paths.
+  int dest_reg = (ir >> 9) & 7;
   M68000.ExceptionPc = pc + 2;
   if (dest_mode == 0) {
     set_register<S>(dest_reg, value);
