@@ -471,7 +471,7 @@ m68k_routine resolve(uint16_t op)
     if (h == m.dispatcher)
       return m.by_modes[(op >> 6) & 7][(op >> 3) & 7];
   static const m68k_mode_variants* const variant_lists[] = {m68k_arithmetic_variants, m68k_line_0_variants,
-                                                             m68k_line_4_variants};
+                                                             m68k_line_4_variants, m68k_line_4_flow_variants};
   for (const m68k_mode_variants* list : variant_lists)
     for (const m68k_mode_variants* v = list; v->general != nullptr; v++)
       if (h == v->general)

@@ -230,6 +230,20 @@ bool privileged()
 
 void m68k_movem_w_from_regs_or_ext_w() { movem_from_regs<2>(); }
 void m68k_movem_l_from_regs_or_ext_l() { movem_from_regs<4>(); }
+
+// EXT (the data-register mode of the encoding) apart from MOVEM, for the opcode table.
+namespace {
+#define M68K_EXT_OR_MOVEM(S, general) {ext<S>, general, general, general, general, general, general, general}
+const m68k_routine ext_or_movem_w[8] = M68K_EXT_OR_MOVEM(2, m68k_movem_w_from_regs_or_ext_w);
+const m68k_routine ext_or_movem_l[8] = M68K_EXT_OR_MOVEM(4, m68k_movem_l_from_regs_or_ext_l);
+#undef M68K_EXT_OR_MOVEM
+} // namespace
+
+const m68k_mode_variants m68k_line_4_flow_variants[] = {
+  {m68k_movem_w_from_regs_or_ext_w, ext_or_movem_w},
+  {m68k_movem_l_from_regs_or_ext_l, ext_or_movem_l},
+  {nullptr, nullptr},
+};
 void m68k_movem_w_to_regs() { movem_to_regs<2>(); }
 void m68k_movem_l_to_regs() { movem_to_regs<4>(); }
 
