@@ -28,13 +28,11 @@ template <int S> M68K_INLINE uint32_t alu(AluOp op, uint32_t s, uint32_t d)
     flags_nz_clear_vc<S>(result);
     return result;
   case ALU_ADD:
-    result = d + s;
-    flags_add<S>(s, d, result);
-    return result;
+    flags_of_add<S>(s, d);
+    return d + s;
   case ALU_SUB:
-    result = d - s;
-    flags_sub<S>(s, d, result);
-    return result;
+    flags_of_sub<S>(s, d);
+    return d - s;
   default:
     flags_cmp<S>(s, d);
     compare_buffer = d - s;

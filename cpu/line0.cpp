@@ -41,11 +41,11 @@ template <int S, int MODE> M68K_INLINE void apply(ImmediateOp op, uint32_t imm)
     break;
   case OP_SUB:
     result = d - imm;
-    flags_sub<S>(imm, d, result);
+    flags_of_sub<S>(imm, d);
     break;
   default:
     result = d + imm;
-    flags_add<S>(imm, d, result);
+    flags_of_add<S>(imm, d);
     break;
   }
   set_dest_value_in_mode<S, MODE>(result);

@@ -30,9 +30,12 @@ template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
     // 0 - d (- X): the flags of that subtraction.
     uint16_t old_sr = sr;
     result = 0 - d - (op == UN_NEGX && (sr & SR_X) ? 1 : 0);
-    flags_sub<S>(d, 0, result);
-    if (op == UN_NEGX)
+    if (op == UN_NEGX) {
+      flags_sub<S>(d, 0, result);
       flags_keep_z_unless_nonzero<S>(old_sr, result);
+    } else {
+      flags_of_sub<S>(d, 0);
+    }
     break;
   }
   case UN_NOT:
