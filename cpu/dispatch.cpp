@@ -186,9 +186,10 @@ void m68k_1111()
 
 M68K_INLINE bool TM68000::Step()
 {
-  if (TraceState == 4)
-    TraceState = 0;
-  else if (sr & SR_TRACE)
+  // An instruction that starts with T set is traced. The trace state goes back to 0
+  // once its exception is taken (or an exception abandons the instruction), and
+  // every exception entry clears T.
+  if (sr & SR_TRACE)
     TraceState = 4;
   old_pc = pc;
   PrefetchState = 0;
@@ -224,6 +225,7 @@ void TM68000::Unusual()
     InstructionTimeRound(0);
     InstructionTimeRound(34);
     Interrupt(ram_lpeek(0x24));
+    TraceState = 0;
   }
   if (ioaccess)
     AfterInstruction();
