@@ -281,11 +281,16 @@ template <int S, int MODE = -1> M68K_INLINE void add_sub_from_dn(bool add, bool 
     from_dn_to_memory<S, MODE>(add ? ALU_ADD : ALU_SUB, rmw);
 }
 
-template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
+// The data of ADDQ and SUBQ, 1 to 8. Read from ir after the prefetch, so that the
+// prefetch's out-of-line path keeps nothing of the handler's.
+inline uint32_t quick_data()
 {
   uint32_t imm = (ir >> 9) & 7;
-  if (imm == 0)
-    imm = 8;
+  return imm == 0 ? 8 : imm;
+}
+
+template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
+{
   if (ea_mode_of<MODE>() == 1) {
     if (S == 1) {
       m68k_unrecognised();
@@ -294,6 +299,7 @@ template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
     M68000.PrefetchIrc();
     TM68000::InstructionTime(4);
     int n = 8 + ea_reg();
+    uint32_t imm = quick_data();
     r[n] = (int32_t)(add ? (uint32_t)r[n] + imm : (uint32_t)r[n] - imm);
     return;
   }
@@ -307,7 +313,7 @@ template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
   } else if (S == 4) {
     TM68000::InstructionTime(4);
   }
-  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, imm, dest_value_in_mode<S, MODE>());
+  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, quick_data(), dest_value_in_mode<S, MODE>());
   set_dest_value_in_mode<S, MODE>(result);
   if (S == 2 && add)
     M68000.DataBus = (uint16_t)result;

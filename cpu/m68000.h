@@ -236,7 +236,7 @@ M68K_INLINE void TM68000::PrefetchIrc()
   InstructionTimeRound(4);
 }
 
-inline uint16_t m68k_fetchW()
+M68K_INLINE uint16_t m68k_fetchW()
 {
   uint16_t w;
   M68000.FetchWord(w);
@@ -244,14 +244,14 @@ inline uint16_t m68k_fetchW()
 }
 inline uint16_t m68k_fetchB() { return m68k_fetchW(); }
 // An extension word, with pc moved past it.
-inline uint16_t m68k_fetch_extension()
+M68K_INLINE uint16_t m68k_fetch_extension()
 {
   uint16_t w = m68k_fetchW();
   pc += 2;
   return w;
 }
 inline uint32_t m68k_fetch_displacement() { return (uint32_t)(int32_t)(int16_t)m68k_fetch_extension(); }
-inline uint32_t m68k_fetchL()
+M68K_INLINE uint32_t m68k_fetchL()
 {
   uint16_t hi, lo;
   M68000.FetchWord(hi);
