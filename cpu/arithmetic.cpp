@@ -80,9 +80,10 @@ template <int S, int MODE = -1> M68K_INLINE void from_dn_to_memory(AluOp op, boo
 template <int S, int MODE = -1> M68K_INLINE void address_op(AluOp op)
 {
   m68k_get_source_mode<S, MODE>(true);
+  M68000.PrefetchIrc();
+  // The operands taken after the prefetch, which changes neither.
   uint32_t s = sign_extend<S>(source_value<S>());
   int n = 8 + reg_x();
-  M68000.PrefetchIrc();
   if (op == ALU_CMP) {
     TM68000::InstructionTime(2);
     flags_cmp<4>(s, (uint32_t)r[n]);
