@@ -127,13 +127,15 @@ extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_min
 // The ST address of the word at the fetch pointer.
 inline uint32_t fetch_address() { return (uint32_t)(fetch_host_base - fetch_ptr); }
 
+// RAM's block is the same for every address below the live top of RAM, so that its
+// saved end need not be tested.
 M68K_INLINE bool in_fetch_block(uint32_t a)
 {
-  if (a < fetch_block_start || a >= fetch_block_end)
+  if (a < fetch_block_start)
     return false;
   if (fetch_block_is_ram)
     return a < himem && fetch_block_end_minus_2 == Mem_End_minus_2;
-  return fetch_block_end_minus_2 == Rom_End_minus_2;
+  return a < fetch_block_end && fetch_block_end_minus_2 == Rom_End_minus_2;
 }
 
 void set_pc(uint32_t address);

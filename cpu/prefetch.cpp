@@ -151,6 +151,7 @@ void TM68000::SetPCSlow(uint32_t address)
   pc_high_byte = address & 0xFF000000;
   pc = address & 0xFFFFFF;
   fetch_block_start = fetch_block_end = 0;
+  fetch_block_is_ram = false;
   if (pc & 1) {
     // The 68000 cannot fetch from an odd address.
     exception(BOMBS_ADDRESS_ERROR, EA_FETCH, address);
