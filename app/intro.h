@@ -2,7 +2,8 @@
 #ifndef VEMRA_APP_INTRO_H
 #define VEMRA_APP_INTRO_H
 
-// 1 abort the start, 2 go on to the TOS step, anything else: a TOS image was loaded.
+// 1 abort the start (cancelled, or no TOS image chosen), 0 a TOS image was loaded and the
+// introduction is complete. (2, asking for the normal TOS step, is never returned.)
 int VemraIntro();
 
 #endif

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "app/xgui.h"
+#include "app/msgtoken.h"
 #include "app/shell.h"
+#include "app/shortcutbox.h"
 #include "app/wingeom.h"
 #include "machine/shell_services.h"
 #include "cpu/registers.h"
@@ -27,6 +29,7 @@
 #include "machine/option.h"
 #include "machine/reset.h"
 #include "machine/run.h"
+#include "app/snapshot_menu.h"
 #include "machine/snapshot_front.h"
 #include "settings/optionbox.h"
 #include "sound/sound.h"
@@ -62,7 +65,6 @@ const int BUTTON_SIZE = 20;
 const int BUTTON_STEP = 23;
 const int RESET_ICON = 16, RESET_NEEDED_ICON = 44;
 const int FF_DOUBLECLICK_MS = 200;
-const int SNAPSHOT_UNDO_RESET = 207, SNAPSHOT_UNDO_LOAD = 208;
 
 struct ToolButton {
   qvk_button** slot;
@@ -133,15 +135,7 @@ void handle_snapshot_message(XClientMessageEvent* cm) {
     XSendEvent(XD, VemrWin, False, 0, &ev);
     return;
   }
-  long what = cm->data.l[0];
-  if (what == SNAPSHOT_UNDO_RESET || what == SNAPSHOT_UNDO_LOAD) {
-    EasyStr path = WriteDir + (what == SNAPSHOT_UNDO_RESET ? "/auto_reset_backup.sts"
-                                                           : "/auto_loadsnapshot_backup.sts");
-    LoadSnapShot(path, false, true, true);
-    remove(path);
-  } else {
-    LoadSnapShot(LastSnapShot, true, true, true);
-  }
+  SnapShotLoadRequested(cm->data.l[0]);
 }
 
 int handle_key(XKeyEvent* kev, bool up) {
@@ -218,6 +212,7 @@ int MakeGUI() {
   UNIX_get_fake_VKs();
   RunVemraAtom = XInternAtom(XD, "VemraRun", False);
   LoadSnapShotAtom = XInternAtom(XD, "VemraLoadSnapShot", False);
+  ChooseMessageToken();
   VemrWin = qvk::create_top_window(XD, 200, 200, 324, 224, BkCol, colormap);
   if (!VemrWin) return 0;
   qvk::load_res(XD);
@@ -275,7 +270,11 @@ int VemrWinProc(void*, unsigned long, XEvent* ev) {
     case KeyPress: return handle_key(&ev->xkey, false);
     case KeyRelease: return handle_key(&ev->xkey, true);
     case ButtonPress:
-      if (ev->xbutton.button == Button4 || ev->xbutton.button == Button5) break;
+      if (ev->xbutton.button == Button4 || ev->xbutton.button == Button5) {
+        // The wheel, for the shortcuts that use it.
+        MouseWheelMove += ev->xbutton.button == Button4 ? 1 : -1;
+        break;
+      }
       if (running() && vemr_mousemode == 0) {
         if (ev->xbutton.y > TOOLBAR_H) {
           SetForegroundWindow(VemrWin, ev->xbutton.time);
@@ -340,13 +339,14 @@ int VemrWinProc(void*, unsigned long, XEvent* ev) {
           Atom(cm->data.l[0]) == qvk::XA_WM_DELETE_WINDOW) {
         QuitVemra();
       } else if (cm->message_type == RunVemraAtom) {
-        if (!RunMessagePosted) break;
+        // Only this program's own requests, not those of any other X client.
+        if (!RunMessagePosted || !MessageHasToken(*cm)) break;
         RunMessagePosted = false;
         if (stopped()) return WINPROC_RUN;
         request_stop();
         SetVemrMouseMode(0);
       } else if (cm->message_type == LoadSnapShotAtom) {
-        handle_snapshot_message(cm);
+        if (MessageHasToken(*cm)) handle_snapshot_message(cm);
       }
       break;
     }
@@ -363,6 +363,9 @@ int VemrWinButtonNotifyProc(qvk_button* b, int mess, int* data) {
       break;
     case ID_INF_BUT:
       if (mess == BN_CLICKED) InfoBox.ToggleVisible();
+      break;
+    case ID_CUT_BUT:
+      if (mess == BN_CLICKED) ShortcutBox.ToggleVisible();
       break;
     case ID_PAT_BUT:
       if (mess == BN_CLICKED) PatchesBox.ToggleVisible();
@@ -452,8 +455,12 @@ int timerproc(void*, Window, int id) {
 
 void PostRunMessage() {
   if (!XD || !VemrWin || RunMessagePosted) return;
-  qvk::send_event(XD, VemrWin, RunVemraAtom);
+  SendTokenMessage(XD, VemrWin, RunVemraAtom, 0);
   RunMessagePosted = true;
+}
+
+void PostLoadSnapShotMessage(int request) {
+  if (XD && VemrWin) SendTokenMessage(XD, VemrWin, LoadSnapShotAtom, request);
 }
 
 void SetVemrMouseMode(int mode) {
@@ -598,8 +605,6 @@ void CheckResetDisplay(bool) {
     XFillRectangle(XD, VemrWin, DispGC, 2, 22, unsigned(wa.width - 4), unsigned(wa.height - 24));
   }
 }
-
-int change_fullscreen_display_mode(bool) { return 0; }
 
 // The options dialog with its internal-speaker check box is not part of the program yet.
 void GUIUpdateInternalSpeakerBut() {}

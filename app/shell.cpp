@@ -11,6 +11,8 @@
 #include "app/cmdline.h"
 #include "app/dialog.h"
 #include "app/mainwin.h"
+#include "app/dialog.h"
+#include "app/shortcutbox.h"
 #include "machine/shell_services.h"
 #include "app/xgui.h"
 #include "cpu/dispatch.h"
@@ -18,6 +20,7 @@
 #include "dialogs/infobox.h"
 #include "dialogs/joyconfig.h"
 #include "dialogs/patches.h"
+#include "dialogs/harddiskman.h"
 #include "app/intro.h"
 #include "input/dirid.h"
 #include "input/host/joydevice.h"
@@ -54,6 +57,7 @@ EasyStr INIFile;
 char vemr_window_title[48] = "";
 int MainRetVal = 0;
 bool NoINI = false;
+bool SettingsUnreadable = false;
 EasyStr BootDisk[2];
 EasyStr BootStateFile;
 bool BootTOSImage = false;
@@ -212,6 +216,14 @@ bool Initialise() {
     MainRetVal = 0;
     return false;
   }
+  // A settings file that cannot be read is never written over (the store refuses), so the
+  // settings and disk histories in it survive this start with the built-in settings.
+  SettingsUnreadable = ini.unreadable;
+  if (SettingsUnreadable) {
+    Alert(INIFile + " " + Translation("exists but cannot be read.") + " " +
+              Translation("Vemra starts with its built-in settings and saves none of them, so nothing in that file is lost."),
+          Translation("Settings File Not Read"), MB_ICONEXCLAMATION);
+  }
 
   srand(timeGetTime());
   InitTranslations();
@@ -219,7 +231,8 @@ bool Initialise() {
   CleanupTempFiles();
 
   int bank1 = ini.GetInt("Machine", "Mem_Bank_1", 1), bank2 = ini.GetInt("Machine", "Mem_Bank_2", 1);
-  if (bank1 != 0 && bank1 != 1 && bank1 != 2 && bank1 != 4) bank1 = bank2 = 1;
+  // A bank code out of range (a second one included) would end the start: 1 MB then.
+  if ((bank1 != 0 && bank1 != 1 && bank1 != 2 && bank1 != 4) || bank2 < 0 || bank2 > 4) bank1 = bank2 = 1;
   if (!alloc_memory(bank1, bank2)) {
     MessageBox(0, Translation("Could not allocate enough memory!"), Translation("Out Of Memory"),
                MB_ICONEXCLAMATION | MB_TASKMODAL);
@@ -269,9 +282,8 @@ bool Initialise() {
   if (TrySound) InitSound();
 
   init_DirID_to_text();
-  ini.SaveTo(INIFile);
+  if (!SettingsUnreadable) ini.SaveTo(INIFile);
   LoadState(&ini);
-  PortsOpenAll();
 
   power_on();
   draw_init_resdependent();
@@ -318,18 +330,28 @@ void QuitVemra() {
 }
 
 void CloseAllDialogs() {
+  HardDiskMan.Hide();
   DiskMan.Hide();
   JoyConfig.Hide();
   InfoBox.Hide();
+  ShortcutBox.Hide();
   PatchesBox.Hide();
 }
 
 void PerformCleanShutdown() {
-  ConfigStoreFile ini(INIFile);
+  // A settings file that could not be read at the start stays as it is: the settings are
+  // saved into a store open on no file, which writes nothing.
+  ConfigStoreFile ini(SettingsUnreadable ? nullptr : INIFile.c_str());
+  // The hard-drive manager closes without applying its edits; which dialogs were open goes
+  // into the settings before they are closed.
+  HardDiskMan.Hide();
   for (int i = 0; i < nVemrDialogs; i++) DialogList[i]->SaveVisible(&ini);
   CloseAllDialogs();
   SaveState(&ini);
-  ini.Close();
+  if (!ini.Close()) {
+    Alert(Translation("Vemra could not save its settings to") + " " + INIFile + ".",
+          Translation("Settings Not Saved"), MB_ICONEXCLAMATION);
+  }
   CleanUpVemra();
 }
 

@@ -13,6 +13,8 @@ extern EasyStr INIFile;
 extern char vemr_window_title[48];
 extern int MainRetVal;
 extern bool NoINI;
+// The settings file exists but could not be read at the start: nothing is written to it.
+extern bool SettingsUnreadable;
 extern EasyStr BootDisk[2];  // "." in slot 0: no boot disk and no automatic snapshot
 extern EasyStr BootStateFile;
 extern bool BootTOSImage;

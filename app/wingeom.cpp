@@ -70,6 +70,32 @@ void change_window_size_for_border_change(int old_border, int new_border) {
   if (ResChangeResize && ((old_border ^ new_border) & 1)) VemrWinResize(0, 0);
 }
 
+int change_fullscreen_display_mode(bool) {
+  int depth = display_option_8_bit_fs ? 8 : 16;
+  int w = 640, h = 480;
+  int hz = prefer_pc_hz[display_option_8_bit_fs ? 0 : 1][1 + (border & 1)];
+  if (border == 3) {
+    // Automatic borders that are open close: the picture keeps the mode's size.
+    border = 2;
+    overscan = 0;
+    change_window_size_for_border_change(3, 2);
+  }
+  if (border & 1) {
+    w = 800;
+    h = 600;
+  }
+  if (extended_monitor) {
+    w = em_width > 640 ? em_width : 640;
+    h = em_height > 480 ? em_height : 480;
+    hz = 0;
+  }
+  if (draw_fs_blit_mode == DFSM_KEEP_RESOLUTION) {
+    w = monitor_width;
+    h = monitor_height;
+  }
+  return Disp.SetDisplayMode(w, h, depth, hz, nullptr);
+}
+
 void VemrWinSizeChanged(int width, int height) {
   if (draw_grille_black < 10) draw_grille_black = 10;
   uint8_t was = CanUse_400;

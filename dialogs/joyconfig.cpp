@@ -9,6 +9,7 @@
 #include "input/dirid.h"
 #include "input/host/joydevice.h"
 #include "input/input_frame.h"
+#include "settings/profile_sections.h"
 #include "support/paths.h"
 #include "support/translate.h"
 #include "toolkit/fileselect.h"
@@ -556,8 +557,6 @@ int TJoystickConfig::scrollbar_notify_proc(qvk_scrollbar *sb, int mess, int data
 
 namespace {
 
-const int GROUP_JOYSTICKS = 12, GROUP_PC_JOYSTICKS = 17;
-
 void load_pc_joystick(ConfigStoreFile *file, int n) {
   JoystickInfo &ji = JoyInfo[n];
   EasyStr sect = EasyStr("PCJoystick ") + (n + 1);
@@ -614,12 +613,12 @@ template <class Io> void stick_keys(Io io, int setup, int s) {
 
 void TJoystickConfig::LoadData(bool first_load, ConfigStoreFile *file, bool *group_skipped) {
   if (first_load) start_host_joysticks();
-  if (!group_skipped || !group_skipped[GROUP_PC_JOYSTICKS]) {
+  if (!group_skipped || !group_skipped[PSEC_PCJOY]) {
     for (int n = 0; n < MAX_PC_JOYS; n++) load_pc_joystick(file, n);
     PCJoyEdit = file->GetInt(Section, "PCJoyEdit", PCJoyEdit);
     if (PCJoyEdit < 0 || PCJoyEdit >= MAX_PC_JOYS) PCJoyEdit = 0;
   }
-  if (!group_skipped || !group_skipped[GROUP_JOYSTICKS]) {
+  if (!group_skipped || !group_skipped[PSEC_JOY]) {
     if (first_load) InitJoysticks(DisablePCJoysticks ? 2 : 0);
     for (int s = 0; s < 8; s++) SetJoyToDefaults(s, s == 0 ? 3 : 2);
     JoySetup[0][0].ToggleKey = JoySetup[0][1].ToggleKey = 0;

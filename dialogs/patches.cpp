@@ -13,6 +13,7 @@
 #include "dialogs/dialog_util.h"
 #include "dialogs/patch_engine.h"
 #include "machine/shell_services.h"
+#include "settings/profile_sections.h"
 #include "support/dirsearch.h"
 #include "support/portable.h"
 #include "support/translate.h"
@@ -24,7 +25,6 @@ TPatchesBox PatchesBox;
 namespace {
 
 const int ID_APPLY = 100, ID_CHOOSE = 200;
-const int GROUP_PATCHES = 3;
 // Patches are a few lines of text; anything larger is not one.
 const long MAX_PATCH_FILE = 1024 * 1024;
 
@@ -224,7 +224,7 @@ int TPatchesBox::listview_notify_proc(qvk_listview *lv, int, long) {
 }
 
 void TPatchesBox::LoadData(bool, ConfigStoreFile *file, bool *group_skipped) {
-  if (group_skipped && group_skipped[GROUP_PATCHES]) return;
+  if (group_skipped && group_skipped[PSEC_PATCH]) return;
   SelPatch = file->GetStr(Section, "SelPatch", SelPatch);
   PatchDir = file->GetStr(Section, "PatchDir", RunDir + "/patches");
   strip_slash(PatchDir);

@@ -222,9 +222,20 @@ void set_char_row(const char *chars, uint8_t first_scan) {
   for (const char *p = chars; *p; p++) set_char(HostKeySym((unsigned char)*p), uint8_t(first_scan + (p - chars)));
 }
 
+// Every key that carries the keysym plain or shifted takes the scan code where it has none: a
+// keymap may give one keysym to more than one key (KP_Decimal, shifted on the keypad's "."
+// key, also stands plain on a keypad comma key), and the first found need not be the real one.
 void set_if_free(HostKeySym sym, uint8_t scan) {
-  int code = HostKeyMap.Code(sym);
-  if (code > 0 && code < 256 && key_table[code] == 0) key_table[code] = scan;
+  const int columns = HostKeyMap.PerCode < 2 ? HostKeyMap.PerCode : 2;
+  for (int code = HostKeyMap.MinCode; code <= HostKeyMap.MaxCode && code < 256; code++) {
+    if (code <= 0 || key_table[code] != 0) continue;
+    for (int column = 0; column < columns; column++) {
+      if (HostKeyMap.Sym(code, column) == sym) {
+        key_table[code] = scan;
+        break;
+      }
+    }
+  }
 }
 
 void set_forced(HostKeySym sym, uint8_t scan) {

@@ -15,6 +15,10 @@
 
 TSTPort STPort[3];
 int MIDI_in_speed = 100;
+int MIDI_out_volume = 65535;
+int MIDI_in_sysex_max = 65536, MIDI_out_sysex_max = 65536;
+int MIDI_out_running_status_flag = 1, MIDI_in_running_status_flag = 1;
+int MIDI_in_n_sysex = 2, MIDI_out_n_sysex = 2;
 const TPortDeviceOps *port_device_ops = nullptr;
 
 namespace {

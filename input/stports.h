@@ -72,6 +72,12 @@ private:
 extern TSTPort STPort[3];
 
 extern int MIDI_in_speed;  // percent
+// The MIDI limits the settings keep: the output volume (16 bits), the longest system-exclusive
+// message and the number of message buffers each way, and running status each way.
+extern int MIDI_out_volume;
+extern int MIDI_in_sysex_max, MIDI_out_sysex_max;
+extern int MIDI_out_running_status_flag, MIDI_in_running_status_flag;
+extern int MIDI_in_n_sysex, MIDI_out_n_sysex;
 
 void PortsOpenAll();
 void PortsRunStart();

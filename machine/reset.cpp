@@ -23,6 +23,7 @@
 #include "machine/oshooks.h"
 #include "machine/run.h"
 #include "machine/snapshot.h"
+#include "machine/snapshot_front.h"
 #include "machine/sound_regs.h"
 #include "machine/tos.h"
 #include "storage/dma.h"

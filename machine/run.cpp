@@ -140,9 +140,11 @@ void prepare_cpu_boosted_event_plans() {
   CheckResetDisplay(false);
 }
 
+// The frame's timing latched at the end of every VBL and when the time base is set. The
+// resolution is latched apart (at the time base, and when a change was acted on), so that a
+// change made during the VBL's event handling, after its resolution check, is seen at the next.
 static void latch_frame_timing() {
   shifter_freq_at_start_of_vbl = shifter_freq;
-  screen_res_at_start_of_vbl = screen_res;
   scanline_time_in_cpu_cycles_at_start_of_vbl = scanline_time_in_cpu_cycles[shifter_freq_idx];
   cpu_cycles_from_hbl_to_timer_b = shifter_freq == 60 ? 400 : shifter_freq == 72 ? 192 : 404;
 }
@@ -154,6 +156,7 @@ void init_timings() {
   if (!mfp_colour_monitor()) shifter_freq = 72;
   shifter_freq_idx = freq_index(shifter_freq);
   latch_frame_timing();
+  screen_res_at_start_of_vbl = screen_res;
   hbl_pending = true;
   const int32_t t0 = power_on_time;
   cpu_time_of_start_of_event_plan = t0;

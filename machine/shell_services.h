@@ -64,7 +64,7 @@ struct TOptionChanges {
   int NewMonitorSel = -1;  // 0 colour, 1 monochrome, 2 and up extended-monitor rows
   EasyStr NewROMFile;
   bool NeedReset() const {
-    return NewMemConf0 >= 0 || NewMemConf1 >= 0 || NewMonitorSel >= 0 || NewROMFile.NotEmpty();
+    return NewMemConf0 >= 0 || NewMonitorSel >= 0 || NewROMFile.NotEmpty();
   }
 };
 
@@ -98,6 +98,9 @@ int PeekEventWait(int ms);
 void GUIRunStart();
 void GUIRunEnd();
 void PostRunMessage();
+// A snapshot load carried out once the run has stopped (request as the snapshot menu's: the
+// last snapshot, 207 the reset backup, 208 the load backup).
+void PostLoadSnapShotMessage(int request);
 void ShortcutsCheck();
 bool GUIPauseWhenInactive();
 void fast_forward_change(bool on, bool flash);
@@ -145,6 +148,15 @@ void GUIDiskErrorEject(int drive);
 // home folder, put into drive A (asked for by the emulator-detection interface, which passes
 // only a plain file name); nothing happens when an image of that name exists.
 void GUIEmudetectCreateDisk(const char *name, int sides, int tracks, int sectors);
+
+// The snapshot loader's media steps. A file chooser for a file that a snapshot names but that
+// is not where it was (kind: SNAPSHOT_LOCATE_TOS, _DISK or _CART), starting in folder with the
+// name filled in; the path chosen, empty when nothing was. The disk manager's home folder,
+// and the number of drives connected, which the disk manager shows.
+enum { SNAPSHOT_LOCATE_TOS = 0, SNAPSHOT_LOCATE_DISK = 1, SNAPSHOT_LOCATE_CART = 2 };
+EasyStr GUILocateFile(int kind, const char *folder, const char *title, const char *name);
+EasyStr GUIDiskHomeFolder();
+void GUIDiskSetNumFloppies(int n);
 
 // ---------------------------------------------------------------------------------------
 // The host back-ends.

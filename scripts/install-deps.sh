@@ -18,6 +18,8 @@ PACKAGES="
   libminizip-dev
   zlib1g-dev
   xvfb
+  xserver-xorg-core
+  xserver-xorg-video-dummy
   xfonts-base
   xfonts-75dpi
   xfonts-100dpi
@@ -27,6 +29,7 @@ PACKAGES="
   binutils-m68k-linux-gnu
   dasm
   python3
+  mtools
   valgrind
 "
 

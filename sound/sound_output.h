@@ -15,6 +15,11 @@ extern int x_sound_lib;  // settings: 2 selects RtAudio, anything else no librar
 extern int UseSound;     // the library in use
 extern EasyStr sound_device_name;
 extern int sound_chosen_freq;
+// Settings the output keeps for its page and the settings file: the volume (0 to 65535), and
+// the buffer and timing choices of other output libraries (0 write cursor, 2 clock).
+extern int MaxVolume;
+extern bool sound_write_primary;
+extern int sound_time_method;
 extern int sound_comline_freq;  // "SOF=" on the command line, 0 when not given
 extern int rt_buffer_size, rt_buffer_num;
 extern bool rt_unsigned_8bit;

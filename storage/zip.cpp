@@ -21,6 +21,7 @@ bool zipclass::read_current_info() {
   filename_inzip[sizeof(filename_inzip) - 1] = 0;
   if (err != UNZ_OK) return true;
   crc = uint32_t(fi.crc);
+  attrib = uint32_t(fi.external_fa);
   return false;
 }
 

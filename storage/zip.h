@@ -21,7 +21,7 @@ public:
   bool is_open = false;
   int current_file_n = 0;       // position of the current member, counted from the first
   int current_file_offset = 0;  // index of the current member
-  uint32_t attrib = 0;          // never filled
+  uint32_t attrib = 0;          // external attributes: a Unix mode in the high 16 bits
   uint32_t crc = 0;
   int err = UNZ_OK;
   char type[12] = "ZIP";

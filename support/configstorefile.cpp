@@ -1,5 +1,6 @@
 #include "support/configstorefile.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +26,12 @@ bool ConfigStoreFile::Open(const char *path) {
   if (Path.NotEmpty() || !path || !path[0]) return false;
   Path = path;
   changed = false;
+  unreadable = false;
   FILE *f = fopen(path, "rb");
-  if (!f) return false;
+  if (!f) {
+    unreadable = errno != ENOENT;
+    return false;
+  }
   bool ok = false;
   struct stat st;
   if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < INT_MAX - 16) {
@@ -46,6 +51,7 @@ bool ConfigStoreFile::Open(const char *path) {
   if (!ok) {
     FileText = "";
     NameBuf = "";
+    unreadable = true;
   }
   return ok;
 }
@@ -195,7 +201,7 @@ bool ConfigStoreFile::SaveTo(const char *path) {
 
 bool ConfigStoreFile::Close() {
   if (Path.IsEmpty()) return true;
-  bool ok = changed ? SaveTo(Path) : true;
+  bool ok = unreadable ? false : changed ? SaveTo(Path) : true;
   Forget();
   return ok;
 }
@@ -209,6 +215,7 @@ void ConfigStoreFile::Forget() {
   NameBuf = "";
   Path = "";
   changed = false;
+  unreadable = false;
 }
 
 EasyStr GetCSFStr(const char *section, const char *key, const char *def, const char *path) {

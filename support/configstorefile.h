@@ -36,6 +36,9 @@ public:
   DynamicArray<CSF_KEYS> Keys;
   DynamicArray<char *> Owned;  // blocks allocated for values, keys and sections set later
   bool changed = false;
+  // The file exists but could not be read (no permission, not a regular file, a read
+  // error): the store is empty and never writes over it, so nothing in it is lost.
+  bool unreadable = false;
 
   explicit ConfigStoreFile(const char *path = nullptr);
   ConfigStoreFile(const ConfigStoreFile &) = delete;
@@ -46,10 +49,10 @@ public:
   }
 
   // Reads the file; a missing or unreadable one gives an empty store open on that path
-  // (and false). Does nothing when a file is already open.
+  // (and false; unreadable tells the two apart). Does nothing when a file is already open.
   bool Open(const char *path);
   // Writes the file when a value changed, then forgets everything. False when it could not
-  // be written.
+  // be written, and when it exists but could not be read (it is left as it is).
   bool Close();
   // Writes every section and key at once. False when the file cannot be written; an
   // existing file is then left as it was.

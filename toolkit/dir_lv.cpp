@@ -270,7 +270,8 @@ void qvk_dir_lv::rename_item() {
   if (to == path) {
     c.success = true;
   } else if (may_replace(path, to)) {
-    c.success = rename(path, to) == 0;
+    // A rename has worked when the item is at its new name.
+    c.success = rename(path, to) == 0 && path_taken(to);
   }
   c.stage = 1;
   send(DLVN_CONTENTSCHANGE, reinterpret_cast<long>(&c));

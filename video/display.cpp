@@ -15,6 +15,8 @@ uint8_t draw_fs_blit_mode = 1;
 uint8_t using_res_640_400 = 0;
 int monitor_width = 0, monitor_height = 0;
 uint8_t prefer_res_640_400 = 0;
+uint8_t display_option_8_bit_fs = 0;
+uint8_t prefer_pc_hz[2][3] = {}, tested_pc_hz[2][3] = {};
 
 void VemraDisplay::SetMethods(int m1, int m2, int m3, int m4, int m5) {
   int m[5] = {m1, m2, m3, m4, m5};

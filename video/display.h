@@ -94,6 +94,10 @@ extern uint8_t draw_fs_blit_mode;
 extern uint8_t using_res_640_400;
 extern int monitor_width, monitor_height;
 extern uint8_t prefer_res_640_400;
+// Full screen in 8-bit colour (else 16); the refresh rates chosen per depth (row 0 8-bit, row 1
+// 16-bit) and size (column 1 640 x 480, 2 800 x 600; 0 any), and those tested.
+extern uint8_t display_option_8_bit_fs;
+extern uint8_t prefer_pc_hz[2][3], tested_pc_hz[2][3];
 
 // Screenshots: bit 0 one at the end of the next drawn frame, bit 1 one every drawn frame
 // while the shortcut is held.

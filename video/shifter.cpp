@@ -56,6 +56,7 @@ int mixed_output = 0;
 int cpu_timer_at_res_change = 0;
 uint8_t bad_drawing = 0;
 uint8_t border = 2;
+uint8_t border_last_chosen = 2;
 
 int shifter_line_cycle() { return time_diff(cpu_time_now(), cpu_timer_at_start_of_hbl); }
 

@@ -165,7 +165,8 @@ extern uint8_t draw_line_off;
 extern int mixed_output;
 extern int cpu_timer_at_res_change;
 extern uint8_t bad_drawing;
-extern uint8_t border;
+extern uint8_t border;  // bit 0 borders shown, bit 1 automatic
+extern uint8_t border_last_chosen;  // the border mode last chosen, 0 to 2 (settings "BorderLastChosen")
 
 // The current line cycle.
 int shifter_line_cycle();

@@ -10,16 +10,18 @@
 #include "toolkit/qvk.h"
 #include "video/host/xshell.h"
 
-class DialogGuiTest : public ::testing::Test {
- protected:
+// The X server with the shell's colours and icons and the toolkit's resources.
+struct GuiSession {
   TestDisplay xs;
-  void SetUp() override {
+  // False when no X server can be had.
+  bool open() {
     XD = xs.open();
-    if (!XD) GTEST_SKIP() << "no X server: DISPLAY cannot be opened and Xvfb could not be started";
+    if (!XD) return false;
     InitColoursAndIcons();
     qvk::load_res(XD);
+    return true;
   }
-  void TearDown() override {
+  void close() {
     if (!XD) return;
     qvk::kill_all_timers();
     CleanupGUI();
@@ -27,6 +29,16 @@ class DialogGuiTest : public ::testing::Test {
     xs.close();
     XD = nullptr;
   }
+};
+
+class DialogGuiTest : public ::testing::Test {
+ protected:
+  GuiSession gui;
+  TestDisplay &xs = gui.xs;
+  void SetUp() override {
+    if (!gui.open()) GTEST_SKIP() << "no X server: DISPLAY cannot be opened and Xvfb could not be started";
+  }
+  void TearDown() override { gui.close(); }
 };
 
 #endif

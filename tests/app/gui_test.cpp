@@ -4,15 +4,24 @@
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "../toolkit/xtest_display.h"
 #include "app/mainwin.h"
+#include "app/shortcuts.h"
 #include "app/shell.h"
 #include "app/wingeom.h"
 #include "app/xgui.h"
 #include "input/ikbd.h"
+#include "input/joystick.h"
 #include "input/keytable.h"
+#include "machine/option.h"
+#include "sound/sound.h"
+#include "video/display.h"
+#include "video/osd.h"
 #include "machine/run.h"
 #include "video/draw.h"
 #include "video/shifter.h"
@@ -381,4 +390,207 @@ TEST_F(MainWindowTest, ToolBarMenuStaysOpenAndItsChoiceTakesEffect) {
   EXPECT_EQ(pop.window, 0u);
   EXPECT_EQ(PasteSpeed, 6);
   PasteSpeed = 2;
+}
+
+namespace {
+
+// One shortcut on one key, held through one check and released through the next.
+struct CutActionCase {
+  int action;
+  int run;  // the run state while the key is held
+  std::function<void()> setup;
+  std::function<bool()> pressed, released;  // released: null when nothing is to be seen
+};
+
+bool buffer_holds(std::initializer_list<int> codes) {
+  // Oldest first, as the ST reads them.
+  std::vector<int> got;
+  for (int i = keyboard_buffer_length - 1; i >= 0; i--) got.push_back(keyboard_buffer[i]);
+  return got == std::vector<int>(codes);
+}
+
+}  // namespace
+
+void clear_run_state() {
+  Quitting = false;
+  RunMessagePosted = false;
+  fast_forward = slow_motion = 0;
+  fast_forward_stuck_down = false;
+}
+
+TEST_F(MainWindowTest, ShortcutActionsTakeEffect) {
+  const int key = XKeysymToKeycode(XD, XK_F9);
+  const int a = XKeysymToKeycode(XD, XK_a);
+  const uint32_t shifted_q = 0x10 | 0x100;
+  unsigned normal = CpuNormalHz, speed = n_cpu_cycles_per_second;
+  const CutActionCase cases[] = {
+      {CUT_FAST_FORWARD, RUNSTATE_RUNNING, {}, [] { return fast_forward == 1; },
+       [] { return fast_forward == 0; }},
+      {51, RUNSTATE_RUNNING, {}, [] { return fast_forward == 1 && fast_forward_stuck_down; },
+       [] { return fast_forward == 1; }},  // sticky: stays on when released
+      {33, RUNSTATE_RUNNING, {}, [] { return slow_motion == 1; }, [] { return slow_motion == 0; }},
+      {CUT_START, RUNSTATE_STOPPED, {}, [] { return RunMessagePosted; }, nullptr},
+      {CUT_STOP, RUNSTATE_RUNNING, {}, [] { return RunMessagePosted; }, nullptr},
+      {CUT_TOGGLE_RUN, RUNSTATE_STOPPED, {}, [] { return RunMessagePosted; }, nullptr},
+      {9, RUNSTATE_RUNNING, {}, [] { return vemr_mousemode == 1; }, nullptr},
+      {12, RUNSTATE_STOPPED, [] { sound_mode = 2; },
+       [] { return sound_mode == 0 && sound_last_mode == 2; }, nullptr},
+      {14, RUNSTATE_RUNNING, [] { osd_scroller_finish_time = timeGetTime() + 10000; },
+       [] { return osd_scroller_finish_time == 0; }, nullptr},
+      // No video-mode extension on this server: full screen is not offered, nothing changes.
+      {CUT_TOGGLE_FULLSCREEN, RUNSTATE_RUNNING, {},
+       [] { return !Disp.GoToFullscreenOnRun && runstate == RUNSTATE_RUNNING; }, nullptr},
+      {18, RUNSTATE_RUNNING, {}, [] { return CutButtonDown[0] == 1; },
+       [] { return CutButtonDown[0] == 0; }},
+      {19, RUNSTATE_STOPPED, {}, [] { return CutButtonDown[1] == 1; },
+       [] { return CutButtonDown[1] == 0; }},
+      {22, RUNSTATE_RUNNING, [] { CpuNormalHz = 8000000; n_cpu_cycles_per_second = 16000000; },
+       [] { return n_cpu_cycles_per_second == 8000000; }, nullptr},
+      {CUT_EXIT, RUNSTATE_STOPPED, {}, [] { return Quitting; }, nullptr},
+      {CUT_SCREENSHOT, RUNSTATE_RUNNING, [] { DoSaveScreenShot = 0; },
+       [] { return DoSaveScreenShot == 1; }, nullptr},
+      {43, RUNSTATE_RUNNING, [] { DoSaveScreenShot = 0; }, [] { return DoSaveScreenShot == 2; },
+       [] { return DoSaveScreenShot == 0; }},
+      {34, RUNSTATE_RUNNING, [] { overscan = 0; }, [] { return overscan == 50; }, nullptr},
+      {38, RUNSTATE_RUNNING, {},
+       [] { return int(CutPauseUntilSysEx_Time - timeGetTime()) > 4000; }, nullptr},
+      {42, RUNSTATE_RUNNING, [] { PasteText = "abc"; }, [] { return PasteText.Empty(); }, nullptr},
+      {49, RUNSTATE_RUNNING, [] { Joy[0].ToggleKey = 0; }, [] { return Joy[0].ToggleKey == 1; },
+       nullptr},
+      {CUT_PRESS_ST_KEY, RUNSTATE_RUNNING, [] { keyboard_buffer_length = 0; },
+       [] { return buffer_holds({0x1E}); }, [] { return buffer_holds({0x1E, 0x9E}); }},
+      {CUT_TYPE_ST_CHAR, RUNSTATE_RUNNING, [] { keyboard_buffer_length = 0; },
+       [] {
+         // Shift goes down around the character and up again.
+         return buffer_holds({ST_KEY_LSHIFT, 0x10, 0x90, ST_KEY_LSHIFT | 0x80});
+       },
+       nullptr},
+  };
+  for (const CutActionCase &c : cases) {
+    Cuts.DeleteAll(true);
+    TYPE_SHORTCUTINFO inf;
+    inf.macro_names = &CutsStrings;
+    ClearSHORTCUTINFO(&inf);
+    inf.ids[0] = uint16_t(key);
+    inf.action = uint8_t(c.action);
+    inf.st_key = uint16_t(a);
+    inf.st_char = shifted_q;
+    Cuts.Add(inf);
+    UpdateDisableIfDownLists();
+    ShortcutsCheck();
+    clear_run_state();
+    bAppActive = true;
+    if (c.setup) c.setup();
+    runstate = c.run;
+    SetKeyState(key, true, false);
+    ShortcutsCheck();
+    EXPECT_TRUE(c.pressed()) << "action " << c.action << " pressed";
+    SetKeyState(key, false, false);
+    ShortcutsCheck();
+    if (c.released) {
+      EXPECT_TRUE(c.released()) << "action " << c.action << " released";
+    }
+    runstate = RUNSTATE_STOPPED;
+    SetVemrMouseMode(0);
+  }
+  Cuts.DeleteAll(true);
+  UpdateDisableIfDownLists();
+  ShortcutsCheck();
+  clear_run_state();
+  CpuNormalHz = normal;
+  n_cpu_cycles_per_second = speed;
+  keyboard_buffer_length = 0;
+  PasteText = "";
+  pump(50);
+}
+
+TEST_F(MainWindowTest, AKeyBoundToAShortcutIsNotTypedIntoTheSt) {
+  TYPE_SHORTCUTINFO inf;
+  inf.macro_names = &CutsStrings;
+  ClearSHORTCUTINFO(&inf);
+  inf.ids[0] = uint16_t(XKeysymToKeycode(XD, XK_q));
+  inf.action = 18;
+  Cuts.Add(inf);
+  UpdateDisableIfDownLists();
+  ShortcutsCheck();
+  keyboard_buffer_length = 0;
+  key(XK_q);
+  key(XK_a);
+  pump(100);
+  EXPECT_TRUE(buffer_holds({0x1E, 0x9E}));  // A only
+  keyboard_buffer_length = 0;
+  Cuts.DeleteAll(true);
+  ShortcutsCheck();
+}
+
+TEST_F(MainWindowTest, OnlyTheProgramsOwnRunAndSnapshotRequestsAreActedOn) {
+  Display* other = XOpenDisplay(DisplayString(XD));
+  ASSERT_NE(other, nullptr);
+  auto forge = [&](Atom type, long l0, long token) {
+    XEvent ev = {};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = VemrWin;
+    ev.xclient.message_type = type;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    for (int i = 1; i <= 3; i++) ev.xclient.data.l[i] = token;
+    XSendEvent(other, VemrWin, False, 0, &ev);
+    XFlush(other);
+  };
+  // A request of ours waits, and another client sends one of its own: only ours starts a run.
+  RunMessagePosted = true;
+  forge(RunVemraAtom, 0, 0);
+  forge(RunVemraAtom, 0, 0x12345678);
+  EXPECT_EQ(pump(150, WINPROC_RUN), 0);
+  EXPECT_TRUE(RunMessagePosted);
+  RunMessagePosted = false;
+  PostRunMessage();
+  EXPECT_EQ(pump(150, WINPROC_RUN), WINPROC_RUN);
+  // A forged snapshot load during a run leaves the run alone; our own stops it first.
+  runstate = RUNSTATE_RUNNING;
+  forge(LoadSnapShotAtom, 207, 0);
+  pump(100);
+  EXPECT_EQ(runstate, RUNSTATE_RUNNING);
+  PostLoadSnapShotMessage(207);
+  pump(100);
+  EXPECT_EQ(runstate, RUNSTATE_STOPPING);
+  // Drop the request the window sent itself again while the run stops: carrying out the load
+  // is the snapshot tests' part.
+  XSync(XD, False);
+  XEvent ev;
+  while (XCheckTypedWindowEvent(XD, VemrWin, ClientMessage, &ev)) {
+  }
+  runstate = RUNSTATE_STOPPED;
+  XCloseDisplay(other);
+}
+
+TEST_F(MainWindowTest, WindowSizeForEachResolutionBorderAndSize) {
+  ASSERT_EQ(GetScreenWidth(), 1024);
+  uint8_t old_border = border;
+  struct Case {
+    int res, border, index;
+    int w, h;  // the window: picture + 4 by picture + 24
+  } const cases[] = {
+      {0, 0, 0, 324, 224},  {0, 0, 1, 644, 424},  {0, 0, 2, 964, 624},
+      {0, 0, 3, 964, 624},  // 1280 is wider than the screen: the next smaller size
+      {1, 0, 0, 644, 224},  {1, 0, 1, 644, 424},  {1, 0, 2, 644, 424},
+      {2, 0, 0, 644, 424},  {2, 0, 1, 644, 424},
+      {0, 1, 0, 388, 294},  {0, 1, 1, 772, 564},  {0, 1, 3, 772, 564},
+      {1, 1, 0, 772, 294},  {2, 1, 0, 772, 564},  {2, 1, 1, 772, 564},
+  };
+  for (const Case& c : cases) {
+    screen_res = c.res;
+    border = uint8_t(c.border);
+    WinSizeForRes[c.res] = c.index;
+    VemrWinResize(0, 0);
+    pump(100);
+    Window root;
+    int x, y;
+    unsigned w, h, bw, depth;
+    XGetGeometry(XD, VemrWin, &root, &x, &y, &w, &h, &bw, &depth);
+    EXPECT_EQ(int(w), c.w) << c.res << " " << c.border << " " << c.index;
+    EXPECT_EQ(int(h), c.h) << c.res << " " << c.border << " " << c.index;
+  }
+  for (int& i : WinSizeForRes) i = 0;
+  border = old_border;
 }

@@ -13,8 +13,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/xf86vmode.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -76,6 +79,7 @@ void install(const Folder& f) {
 
 struct Program {
   pid_t pid = 0;
+  uid_t run_as = 0;  // started as this user when not 0
   std::string out;
   // Starts the program in cwd with the arguments; display empty: none.
   void start(const Folder& f, const std::string& cwd, std::vector<std::string> args,
@@ -92,6 +96,7 @@ struct Program {
       } else {
         setenv("DISPLAY", display.c_str(), 1);
       }
+      if (run_as && (setgid(run_as) != 0 || setuid(run_as) != 0)) _exit(126);
       std::string prog = f / "vemra";
       std::vector<char*> argv = {&prog[0]};
       for (std::string& a : args) argv.push_back(&a[0]);
@@ -286,7 +291,72 @@ bool choose_in_chooser(TestDisplay& xs, const std::string& name) {
   return true;
 }
 
-TEST_F(ProgramTest, FirstStartOpensTheChooserAndTheChosenTosRuns) {
+// Clicks button n (from the left) of the message box titled title.
+bool press_box_button(TestDisplay& xs, const std::string& title, int n) {
+  Window box = wait_for_window(xs.d, title, 10000);
+  if (!box) return false;
+  usleep(200000);
+  Window root, parent, *kids = nullptr;
+  unsigned count = 0;
+  XQueryTree(xs.d, box, &root, &parent, &kids, &count);
+  // The buttons are the lowest row of the box's children.
+  std::vector<std::pair<int, Window>> row;
+  int lowest = -1;
+  for (unsigned i = 0; i < count; i++) {
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(xs.d, kids[i], &wa) || wa.map_state != IsViewable) continue;
+    if (wa.y > lowest) {
+      lowest = wa.y;
+      row.clear();
+    }
+    if (wa.y == lowest) row.push_back({wa.x, kids[i]});
+  }
+  if (kids) XFree(kids);
+  std::sort(row.begin(), row.end());
+  if (n >= int(row.size())) return false;
+  xs.click(row[size_t(n)].second, 5, 5);
+  return true;
+}
+
+TEST_F(ProgramTest, TheFirstStartIntroductionLeadsToARunningMachine) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  copy_tos(prog, "etos.img");
+  {
+    // Closing the welcome box ends the start.
+    Program p;
+    p.start(prog, prog.path, {}, display);
+    Window box = wait_for_window(xs.d, "Welcome to Vemra", 10000);
+    ASSERT_NE(box, 0u);
+    close_request(xs.d, box);
+    EXPECT_EQ(p.wait(10000), 1);
+    p.drop_output();
+    unlink((prog / "vemra.ini").c_str());
+  }
+  Program p;
+  p.start(prog, prog.path, {}, display);
+  ASSERT_TRUE(press_box_button(xs, "Welcome to Vemra", 0));  // Continue
+  ASSERT_TRUE(press_box_button(xs, "TOS Image", 0));         // Okay
+  ASSERT_TRUE(choose_in_chooser(xs, "etos.img"));
+  ASSERT_TRUE(press_box_button(xs, "Disk Images", 1));   // Cancel: no home folder now
+  ASSERT_TRUE(press_box_button(xs, "Hard Drives", 1));   // No
+  xs.screenshot("intro_last_box");
+  ASSERT_TRUE(press_box_button(xs, "Get Ready For Vemra!", 0));
+  Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(xs.d, w, RevertToParent, CurrentTime);
+  usleep(200000);
+  xs.key(XK_Pause);
+  unsigned end = timeGetTime() + 10000;
+  while (!p.printed(">>> Start Emulation <<<") && int(end - timeGetTime()) > 0) usleep(20000);
+  EXPECT_TRUE(p.printed(">>> Start Emulation <<<"));
+  close_request(xs.d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  EXPECT_NE(read_all(prog / "vemra.ini").find("ROM_File=" + (prog / "etos.img")), std::string::npos);
+  p.drop_output();
+}
+
+TEST_F(ProgramTest, AMissingTosOpensTheChooserAndTheChosenTosRuns) {
   if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
   if (!open_display()) GTEST_SKIP() << "no X server";
   copy_tos(prog, "etos.img");
@@ -294,7 +364,6 @@ TEST_F(ProgramTest, FirstStartOpensTheChooserAndTheChosenTosRuns) {
     const char* what;
     std::string ini;  // settings before the start; empty: none (the first start)
   } const cases[] = {
-      {"first start", ""},
       {"an image that went missing since", "[Machine]\r\nROM_File=" + (prog / "gone.img") + "\r\n"},
   };
   for (const Case& c : cases) {
@@ -370,9 +439,16 @@ TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
   EXPECT_NE(ini.find("ROM_File=" + tos_image()), std::string::npos);
   EXPECT_NE(ini.find("InsertHistoryPath00=" + disk), std::string::npos);
   p.drop_output();
-  // Nothing but its settings and the screenshot folder was written beside the program.
-  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots"}));
-  EXPECT_TRUE(list(prog / "screenshots").empty());
+  // Nothing but its settings, the folders it writes to and the shortcut folder was written
+  // beside the program; the new shortcut folder holds the default set, which is active.
+  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots",
+                                                    "memory snapshots", "macros", "profiles", "shortcuts"}));
+  for (const char* folder : {"screenshots", "memory snapshots", "macros", "profiles"}) {
+    EXPECT_TRUE(list(prog / folder).empty()) << folder;
+  }
+  EXPECT_EQ(list(prog / "shortcuts"), std::set<std::string>{"Default.stcut"});
+  EXPECT_NE(ini.find("SelectedCutFile0=" + (prog / "shortcuts/Default.stcut")), std::string::npos);
+  EXPECT_NE(ini.find("CurrentCutSelType=2"), std::string::npos);
 }
 
 namespace {
@@ -535,7 +611,7 @@ long cpu_ms(pid_t pid) {
   return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
-const int RUN_X = 10, SCREENSHOT_X = 102, PASTE_X = 125, BUTTON_Y = 10;
+const int RUN_X = 10, RESET_X = 56, SCREENSHOT_X = 102, PASTE_X = 125, BUTTON_Y = 10;
 
 }  // namespace
 
@@ -649,6 +725,11 @@ TEST_F(ProgramTest, ConsoleTypingPasteScreenshotsAndSlowMotion) {
         << Picture(d, w).cells(7);
   }
 
+  // The reset button while the console shows medium resolution: the warm reset, made during a
+  // frame's event handling, brings back low resolution, and the window follows it.
+  click_at(d, w, RESET_X, BUTTON_Y);
+  EXPECT_TRUE(wait_until(5000, [&] { return window_width(d, w) == 324; })) << window_width(d, w);
+
   close_request(d, w);
   EXPECT_EQ(p.wait(10000), 0);
   // One run from start-up to the close: nothing above stopped it.
@@ -700,4 +781,345 @@ TEST_F(ProgramTest, FirstClickAfterRunKeepsTheRunGoing) {
   EXPECT_EQ(p.wait(10000), 0);
   EXPECT_TRUE(p.printed(">>> Stop Emulation <<<"));
   p.drop_output();
+}
+
+namespace {
+
+// A shortcut set beside the program, active in its settings: each key runs its action.
+void write_shortcuts(const Folder& f, Display* d, std::initializer_list<std::pair<KeySym, int>> cuts) {
+  mkdir((f / "shortcuts").c_str(), 0777);
+  std::ofstream set(f / "shortcuts/test.stcut", std::ios::binary);
+  set << "[Shortcuts]\r\n";
+  int i = 0;
+  for (const auto& c : cuts) {
+    set << "Shortcut" << i << "_ID1=" << int(XKeysymToKeycode(d, c.first)) << "\r\n";
+    set << "Shortcut" << i << "_Action=" << c.second << "\r\n";
+    i++;
+  }
+  set << "Shortcut" << i << "_Action=255\r\n";
+  std::ofstream(f / "vemra.ini") << "[Shortcuts]\r\nCutDir=" << (f / "shortcuts")
+                                 << "\r\nSelectedCutFile0=" << (f / "shortcuts/test.stcut") << "\r\n";
+}
+
+// A key held long enough for a shortcut check to see it (one every fourth frame).
+void hold_key(Display* d, KeySym sym) {
+  KeyCode code = XKeysymToKeycode(d, sym);
+  XTestFakeKeyEvent(d, code, True, 0);
+  XFlush(d);
+  usleep(300000);
+  XTestFakeKeyEvent(d, code, False, 0);
+  XFlush(d);
+}
+
+}  // namespace
+
+TEST_F(ProgramTest, ShortcutsTakeAScreenshotResetAndQuitWithTheSettingsWritten) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  write_shortcuts(prog, xs.d, {{XK_F5, 29}, {XK_F6, 4}, {XK_F7, 23}});
+  Program p;
+  Window w = start_tos(p, true);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(wait_until(10000, [&] { return p.printed(">>> Start Emulation <<<"); }));
+  usleep(500000);
+  hold_key(xs.d, XK_F5);
+  EXPECT_TRUE(wait_until(5000, [&] { return list(prog / "screenshots").size() == 1; }));
+  // A cold reset stops the run.
+  hold_key(xs.d, XK_F6);
+  EXPECT_TRUE(wait_until(5000, [&] { return p.printed(">>> Stop Emulation <<<"); }));
+  // Exit: the program ends by itself and writes its settings.
+  hold_key(xs.d, XK_F7);
+  EXPECT_EQ(p.wait(10000), 0);
+  std::string ini = read_all(prog / "vemra.ini");
+  EXPECT_NE(ini.find("ROM_File=" + tos_image()), std::string::npos);
+  EXPECT_NE(ini.find("SelectedCutFile0=" + (prog / "shortcuts/test.stcut")), std::string::npos);
+  p.drop_output();
+}
+
+TEST_F(ProgramTest, FullScreenOnARealServerIsLeftAtExit) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  Folder server;
+  pid_t xorg = 0;
+  std::string name, why;
+  Display* d = xorg_dummy_open(server.path, &xorg, &name, &why);
+  if (!d) GTEST_SKIP() << why;
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  auto mode = [&] {
+    int dot = 0;
+    XF86VidModeModeLine line = {};
+    XF86VidModeGetModeLine(d, DefaultScreen(d), &dot, &line);
+    if (line.privsize && line.c_private) XFree(line.c_private);
+    return std::make_pair(int(line.hdisplay), int(line.vdisplay));
+  };
+  write_shortcuts(prog, d, {{XK_F8, 15}, {XK_F7, 23}});
+  std::string disk = prog / "boot.st";
+  ASSERT_EQ(floppy_create_blank_image(disk.c_str(), 1440, 9, 2), 1);
+  Program p;
+  p.start(prog, prog.path, {tos_image(), disk}, name);
+  Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XFlush(d);
+  ASSERT_TRUE(wait_until(10000, [&] { return p.printed(">>> Start Emulation <<<"); }));
+  usleep(300000);
+  hold_key(d, XK_F8);
+  EXPECT_TRUE(wait_until(5000, [&] { return mode() == std::make_pair(640, 480); }));
+  hold_key(d, XK_F7);
+  EXPECT_EQ(p.wait(10000), 0);
+  EXPECT_EQ(mode(), std::make_pair(1024, 768));
+  p.drop_output();
+  xvfb_close(d, xorg);
+}
+
+// A snapshot named on the command line is loaded in place of the cold start; a load asked for
+// during a run (a shortcut here) goes through the "VemraLoadSnapShot" message, which stops the
+// run and loads once it has stopped.
+TEST_F(ProgramTest, SnapshotFromTheCommandLineAndTheLoadMessage) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  std::string state = prog / "desk.sts";
+  std::string make = std::string("'") + ST_HEADLESS + "' --tos '" + tos_image() + "' --frames 1500 --save-snapshot '" +
+                     state + "' > /dev/null";
+  ASSERT_EQ(system(make.c_str()), 0);
+  Display* d = xs.d;
+  // F9 loads the newest snapshot of the history, which the command line's snapshot joins.
+  write_shortcuts(prog, d, {{XK_F9, 54}});
+  std::ofstream(prog / "vemra.ini", std::ios::app) << "[Options]\r\nOSDDisable=1\r\n";
+  Program p;
+  p.start(prog, prog.path, {tos_image(), state}, display);
+  Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XFlush(d);
+  // The desktop at once: a cold start takes seconds of booting to reach it.
+  ASSERT_TRUE(wait_until(10000, [&] { return p.printed(">>> Start Emulation <<<"); }));
+  EXPECT_TRUE(wait_until(1500, [&] { return Picture(d, w).desktop(); }));
+  Picture(d, w).keep("snapshot-loaded");
+  EXPECT_FALSE(p.printed("Load Memory Snapshot Failed"));
+
+  auto count = [&](const std::string& text) {
+    std::string out = p.output();
+    int n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) n++;
+    return n;
+  };
+  int power_ons = count("Power On");
+  hold_key(d, XK_F9);
+  EXPECT_TRUE(wait_until(5000, [&] { return count("Power On") > power_ons; }));
+  EXPECT_TRUE(p.printed(">>> Stop Emulation <<<")) << "the run stopped before the load";
+  EXPECT_TRUE(wait_until(2000, [&] { return access((prog / "auto_loadsnapshot_backup.sts").c_str(), R_OK) == 0; }));
+  EXPECT_TRUE(Picture(d, w).desktop());
+  close_request(d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  p.drop_output();
+}
+
+namespace {
+
+// The menu the program has open: its override-redirect window, taller than a hint.
+Window find_menu(Display* d) {
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+  for (unsigned i = 0; i < n; i++) {
+    XWindowAttributes wa;
+    if (XGetWindowAttributes(d, kids[i], &wa) && wa.override_redirect && wa.map_state == IsViewable &&
+        wa.height > 100) {
+      found = kids[i];
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+// The paste button's menu of eleven delays: opened, and the icon beside each item (the tick
+// marks the delay in use) as a string of pixels.
+struct DelayMenu {
+  Window w = 0;
+  int item_h = 0;
+  std::vector<std::string> icons;
+  DelayMenu(Display* d, Window main) {
+    click_at(d, main, PASTE_X, BUTTON_Y, 3);
+    if (!wait_until(3000, [&] { return (w = find_menu(d)) != 0; })) return;
+    usleep(200000);
+    Picture pic(d, w);
+    item_h = (pic.h - 2) / 11;
+    for (int i = 0; i < 11; i++) {
+      std::string icon;
+      for (int y = 1 + i * item_h; y < 1 + (i + 1) * item_h; y++) {
+        for (int x = 1; x < 20; x++) icon += std::to_string(pic.rgb(x, y)) + ",";
+      }
+      icons.push_back(icon);
+    }
+  }
+  // The item of this delay whose icon differs from all others: the ticked one, -1 for none.
+  int ticked() const {
+    for (int i = 0; i < int(icons.size()); i++) {
+      int same = 0;
+      for (const std::string& other : icons) same += other == icons[size_t(i)];
+      if (same == 1) return i;
+    }
+    return -1;
+  }
+  void choose(Display* d, int item) { click_at(d, w, 20, 1 + item * item_h + item_h / 2); }
+  void dismiss(Display* d) {
+    XTestFakeMotionEvent(d, -1, 1000, 700, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XFlush(d);
+  }
+};
+
+bool has_line(const std::string& text, const std::string& line) {
+  return text.find(line + "\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+// Settings of the file and choices made in the program come back at the next start: the
+// disks in both drives (given on the command line only the first time), the hard drive, the
+// window's size, the options, the joysticks' mouse speed, the paste delay ticked in its menu,
+// the information dialog left open and the disk history; the second start writes the file
+// the first one wrote, byte for byte.
+TEST_F(ProgramTest, QuittingAndStartingAgainKeepsTheSettings) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  std::ofstream(prog / "vemra.ini") << "[Display]\r\nWinSizeLowRes=1\r\n"
+                                    << "[Options]\r\nOSDDisable=1\r\nFrameSkip=2\r\nBrightness=-40\r\n"
+                                    << "CaptureMouse=0\r\nShowToolTips=0\r\nRunSpeed=800\r\n"
+                                    << "[Joysticks]\r\nMouseSpeed=15\r\n"
+                                    << "[HardDrives]\r\nDrive_0_Path=" << (prog / "hd") << "\r\nDrive_0_Letter=D\r\n";
+  mkdir((prog / "hd").c_str(), 0755);
+  const int INFO_FROM_RIGHT = 135;  // the information button's place on the tool bar
+  std::string first;
+  Display* d = xs.d;
+  std::string disk = prog / "boot.st", second = prog / "second.st";
+  ASSERT_EQ(floppy_create_blank_image(disk.c_str(), 1440, 9, 2), 1);
+  ASSERT_EQ(floppy_create_blank_image(second.c_str(), 1440, 9, 2), 1);
+  for (int start = 1; start <= 2; start++) {
+    Program p;
+    if (start == 1) {
+      p.start(prog, prog.path, {tos_image(), disk, second}, display);
+    } else {
+      p.start(prog, prog.path, {tos_image()}, display);
+    }
+    Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+    ASSERT_NE(w, 0u) << "start " << start;
+    // Double size for low resolution: 640 x 400 and the frame.
+    EXPECT_TRUE(wait_until(10000, [&] { return window_width(d, w) == 644; }))
+        << "start " << start << ": " << window_width(d, w) << " wide";
+    if (start == 2) {
+      // Opened again at the start, over the main window: put behind it for the tool bar.
+      Window info = wait_for_window(d, "General Info", 5000);
+      ASSERT_NE(info, 0u) << "the information dialog left open";
+      XLowerWindow(d, info);
+      XFlush(d);
+      usleep(200000);
+    }
+    {
+      DelayMenu menu(d, w);
+      ASSERT_NE(menu.w, 0u) << "start " << start;
+      if (start == 1) {
+        EXPECT_EQ(menu.ticked(), 1) << "the built-in delay";
+        menu.choose(d, 5);
+        ASSERT_TRUE(wait_until(3000, [&] { return find_menu(d) == 0; }));
+        click_at(d, w, window_width(d, w) - INFO_FROM_RIGHT + 5, BUTTON_Y);
+      } else {
+        Picture(d, menu.w).keep("paste_menu_after_restart");
+        EXPECT_EQ(menu.ticked(), 5) << "the delay chosen before the restart";
+        menu.dismiss(d);
+      }
+      EXPECT_TRUE(wait_until(3000, [&] { return find_menu(d) == 0; }));
+    }
+    EXPECT_NE(wait_for_window(d, "General Info", 5000), 0u) << "start " << start;
+    close_request(d, w);
+    EXPECT_EQ(p.wait(10000), 0);
+    p.drop_output();
+    std::string ini = read_all(prog / "vemra.ini");
+    for (const std::string& line :
+         {std::string("WinSizeLowRes=1"), std::string("OSDDisable=1"), std::string("FrameSkip=2"),
+          std::string("Brightness=-40"), std::string("CaptureMouse=0"), std::string("ShowToolTips=0"),
+          std::string("RunSpeed=800"), std::string("MouseSpeed=15"), std::string("PasteSpeed=6"),
+          "Disk_A_Path=" + disk, "Disk_B_Path=" + second, "Drive_0_Path=" + (prog / "hd"),
+          std::string("Drive_0_Letter=D"), "InsertHistoryPath00=" + disk, "ROM_File=" + tos_image()}) {
+      EXPECT_TRUE(has_line(ini, line)) << "start " << start << ": " << line;
+    }
+    EXPECT_NE(ini.find("[GeneralInfo]\r\nVisible=1\r\n"), std::string::npos);
+    if (start == 1) first = ini;
+  }
+  EXPECT_EQ(read_all(prog / "vemra.ini"), first);
+}
+
+// A settings file the program's user cannot read (mode 000) is not replaced with defaults at
+// exit: the program says so and leaves the file, disk history and all, as it was.
+TEST_F(ProgramTest, ASettingsFileThatCannotBeReadIsLeftAsItIs) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  const std::string ini = "[Disks]\r\nInsertHistoryName00=Mine\r\nInsertHistoryPath00=/disks/mine.st\r\n"
+                          "[Machine]\r\nROM_File=" + tos_image() + "\r\n";
+  std::ofstream(prog / "vemra.ini") << ini;
+  chmod((prog / "vemra.ini").c_str(), 0);
+  chmod(prog.path.c_str(), 0777);
+  Program p;
+  // As root every file is readable: the program runs as another user then.
+  if (getuid() == 0) p.run_as = 65534;
+  std::string disk = prog / "boot.st";
+  ASSERT_EQ(floppy_create_blank_image(disk.c_str(), 1440, 9, 2), 1);
+  p.start(prog, prog.path, {tos_image(), disk}, display);
+  Window box = wait_for_window(xs.d, "Settings File Not Read", 10000);
+  ASSERT_NE(box, 0u) << p.output();
+  xs.screenshot("settings_not_read");
+  close_request(xs.d, box);
+  Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u) << p.output();
+  close_request(xs.d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  EXPECT_TRUE(p.printed("Settings File Not Read: " + (prog / "vemra.ini") + " exists but cannot be read."))
+      << p.output();
+  p.drop_output();
+  chmod((prog / "vemra.ini").c_str(), 0644);
+  EXPECT_EQ(read_all(prog / "vemra.ini"), ini);
+  // Nothing was left beside it either.
+  EXPECT_EQ(list(prog.path).count("vemra.ini"), 1u);
+  for (const std::string& name : list(prog.path)) EXPECT_EQ(name.find("vemra.ini."), std::string::npos) << name;
+}
+
+// The machine changes the settings hold wait for the start's cold reset: the memory is made,
+// a TOS image that cannot be loaded is reported and the running one kept; a memory bank out
+// of range gives the standard memory instead of ending the start.
+TEST_F(ProgramTest, PendingMachineChangesApplyAtTheStartsColdReset) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  Display* d = xs.d;
+  std::ofstream(prog / "vemra.ini") << "[Machine]\r\nMem_Bank_1=-99999\r\nMem_Bank_2=99999999\r\n"
+                                    << "[Options]\r\nNewMemConf0=2\r\nNewMemConf1=3\r\nOSDDisable=1\r\n"
+                                    << "NewROMFile=" << (prog / "missing.img") << "\r\n";
+  Program p;
+  std::string disk = prog / "boot.st";
+  ASSERT_EQ(floppy_create_blank_image(disk.c_str(), 1440, 9, 2), 1);
+  p.start(prog, prog.path, {tos_image(), disk}, display);
+  Window box = wait_for_window(d, "Cannot Load TOS", 10000);
+  ASSERT_NE(box, 0u) << p.output();
+  close_request(d, box);
+  Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XFlush(d);
+  // The machine kept its TOS: it boots to the desktop.
+  bool desktop = wait_until(60000, [&] { return Picture(d, w).desktop(); });
+  Picture(d, w).keep("pending_changes_desktop");
+  EXPECT_TRUE(desktop);
+  close_request(d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  EXPECT_TRUE(p.printed("Cannot Load TOS: The selected TOS file " + (prog / "missing.img") +
+                        " is not in the correct format or may be corrupt."))
+      << p.output();
+  p.drop_output();
+  std::string ini = read_all(prog / "vemra.ini");
+  for (const std::string& line : {std::string("Mem_Bank_1=2"), std::string("Mem_Bank_2=3"),
+                                  std::string("NewMemConf0=-1"), std::string("NewMemConf1=-1"),
+                                  std::string("NewROMFile="), "ROM_File=" + tos_image()}) {
+    EXPECT_TRUE(has_line(ini, line)) << line;
+  }
 }

@@ -21,6 +21,7 @@
 #include "machine/reset.h"
 #include "machine/run.h"
 #include "machine/shell_services.h"
+#include "machine/snapshot_front.h"
 #include "machine/tos.h"
 #include "input/ikbd.h"
 #include "input/input_frame.h"
@@ -178,7 +179,8 @@ const char *headless_usage() {
   return "usage: st-headless --tos FILE [--model ste|stf|mega] [--mem KB] [--frames N] "
          "[--disk-a FILE] [--disk-b FILE] [--mono] [--borders] [--osd] [--screenshot FILE.bmp] "
          "[--peek ADDRESS:LENGTH]... [--drive C=FOLDER]... [--boot C|off] "
-         "[--keyboard-rom-dir FOLDER] [--exmon WxHxPLANES] [--write-dir FOLDER] [--clock CYCLES]\n"
+         "[--keyboard-rom-dir FOLDER] [--exmon WxHxPLANES] [--write-dir FOLDER] [--clock CYCLES] "
+         "[--load-snapshot FILE] [--save-snapshot FILE]\n"
          "  --exmon WxHxPLANES  an extended monitor of that size with 1 or 4 planes\n"
          "  --osd               draw the on-screen display into the picture\n"
          "  --keyboard-rom-dir FOLDER  simulate the keyboard processor with HD6301V1ST.img from\n"
@@ -187,6 +189,9 @@ const char *headless_usage() {
          "                      in it are removed at start. Default: a fresh folder in $TMPDIR\n"
          "                      (or /tmp), removed at exit\n"
          "  --clock CYCLES      the machine's clock at power-on (tests of the clock's wrap)\n"
+         "  --load-snapshot FILE  a memory snapshot loaded in place of the cold start; --frames\n"
+         "                      counts from there\n"
+         "  --save-snapshot FILE  a memory snapshot saved when the run ends\n"
          "  --help              this text\n";
 }
 
@@ -245,6 +250,10 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
       std::string folder = d.substr(2);
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
       o.drives.push_back({letter - 'A', folder});
+    } else if (arg == "--load-snapshot" && value) {
+      o.load_snapshot = value;
+    } else if (arg == "--save-snapshot" && value) {
+      o.save_snapshot = value;
     } else if (arg == "--exmon" && value) {
       o.draw = true;
       if (sscanf(value, "%dx%dx%d", &o.exmon[0], &o.exmon[1], &o.exmon[2]) != 3)
@@ -342,6 +351,17 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
   return true;
 }
 
+bool headless_load_snapshot(const HeadlessOptions &o, std::string &error) {
+  if (o.load_snapshot.empty()) return true;
+  if (!LoadSnapShot(o.load_snapshot.c_str(), false, true, true)) return error = "cannot load the snapshot " + o.load_snapshot, false;
+  return true;
+}
+
+bool headless_save_snapshot(const std::string &path, std::string &error) {
+  if (!SaveSnapShot(path.c_str(), -1, false)) return error = "could not save the snapshot " + path, false;
+  return true;
+}
+
 bool headless_eject_disks(std::string &error) {
   bool ok = true;
   for (int d = 0; d < 2; d++) {
@@ -361,6 +381,7 @@ bool headless_save_screenshot(const std::string &path, std::string &error) {
 }
 
 uint32_t headless_run_frames(int frames) {
+  if (frames <= 0) return 0;
   if (&headless_after_reset) headless_after_reset = count_frames_after_reset;
   frames_wanted = frames;
   frames_done = 0;

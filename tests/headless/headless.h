@@ -28,6 +28,8 @@ struct HeadlessOptions {
   std::string write_dir;
   int32_t clock = 0;  // the machine's clock at power-on, for tests near the point where it wraps
   bool help = false;  // --help: print the usage and do nothing else
+  std::string load_snapshot;     // loaded in place of the cold start; the frames count from there
+  std::string save_snapshot;     // saved when the run ends
 };
 
 // The command line's usage text.
@@ -38,6 +40,11 @@ bool headless_parse(int argc, char **argv, HeadlessOptions &o, std::string &erro
 
 // Sets the machine up and powers it on; false with a message when it cannot.
 bool headless_start(const HeadlessOptions &o, std::string &error);
+// Loads o.load_snapshot when one is named (the machine's own set-up stays as the fallback);
+// false with a message when it did not load.
+bool headless_load_snapshot(const HeadlessOptions &o, std::string &error);
+// Saves the machine as a snapshot; false with a message when it could not be saved.
+bool headless_save_snapshot(const std::string &path, std::string &error);
 // Ejects the disks, writing changed images back; false with a message when a write-back
 // failed (the old image is then kept).
 bool headless_eject_disks(std::string &error);

@@ -57,6 +57,7 @@ void GUIRunEnd() {
 }
 
 void PostRunMessage() {}
+void PostLoadSnapShotMessage(int) {}
 void ShortcutsCheck() {}
 bool GUIPauseWhenInactive() { return false; }
 
@@ -135,3 +136,8 @@ void GUIEmudetectCreateDisk(const char *name, int sides, int tracks, int sectors
   if (floppy_create_blank_image(path, sides * tracks * sectors, sectors, sides) != 1) return;
   GUIDiskInsert(0, name, path, "", false);
 }
+
+// No file chooser: a file a snapshot names that is not where it was stays missing.
+EasyStr GUILocateFile(int, const char *, const char *, const char *) { return EasyStr(); }
+EasyStr GUIDiskHomeFolder() { return WriteDir; }
+void GUIDiskSetNumFloppies(int n) { num_connected_floppies = uint8_t(n); }

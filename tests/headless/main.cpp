@@ -17,12 +17,20 @@ int main(int argc, char **argv) {
     fprintf(stderr, "st-headless: %s\n%s", error.c_str(), headless_usage());
     return 2;
   }
+  if (!headless_load_snapshot(o, error)) {
+    fprintf(stderr, "st-headless: %s\n", error.c_str());
+    return 1;
+  }
   uint32_t host_ms = headless_run_frames(o.frames);
   printf("%s", headless_cpu_state().c_str());
   for (auto &p : o.peeks) printf("%s\n", headless_peek_line(p.first, p.second).c_str());
   printf("GEMDOS vector %06X, BIOS vector %06X, XBIOS vector %06X\n", os_gemdos_vector, os_bios_vector, os_xbios_vector);
   int result = 0;
   if (!o.screenshot.empty() && !headless_save_screenshot(o.screenshot, error)) {
+    fprintf(stderr, "st-headless: %s\n", error.c_str());
+    result = 1;
+  }
+  if (!o.save_snapshot.empty() && !headless_save_snapshot(o.save_snapshot, error)) {
     fprintf(stderr, "st-headless: %s\n", error.c_str());
     result = 1;
   }

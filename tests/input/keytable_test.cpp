@@ -54,6 +54,18 @@ TEST_F(KeyTableTest, HostLayoutsGiveTheirLanguagesScanCodes) {
   EXPECT_EQ(key_table[VK_MENU], 56);
 }
 
+// X servers' keymaps also give KP_Decimal, plain, to key code 129 (the keypad comma of some
+// keyboards); the keypad's own "." key, which has it shifted, still types the ST's keypad ".".
+TEST_F(KeyTableTest, EveryKeyOfAFixedKeysymTakesItsScanCode) {
+  load_host_keyboard("us");
+  HostKeyMap.SetKey(xkey(121), {XK_KP_Decimal});
+  UNIX_get_fake_VKs();
+  KeyboardLangID = KEYLANG_US;
+  InitKeyTable();
+  EXPECT_EQ(key_table[xkey(83)], 113);
+  EXPECT_EQ(key_table[xkey(121)], 113);
+}
+
 TEST_F(KeyTableTest, GermanSsharpAndDeadCircumflexTakeTheirKeys) {
   load_host_keyboard("de");
   // A key whose shifted symbol gives it an entry before the layout is applied.

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -187,4 +188,44 @@ TEST(ConfigStoreFile, TruncatedOrBinaryFilesGiveValuesOrDefaults) {
   EXPECT_EQ(GetCSFInt("S", "m", 0, ini.c_str()), 2);
   // A folder is no settings file.
   EXPECT_EQ(GetCSFInt("S", "k", 9, t.path.c_str()), 9);
+}
+
+// A file that exists but cannot be read (no permission, a folder) gives an empty store that
+// never writes over it: the settings in it are not replaced with defaults.
+TEST(ConfigStoreFile, AFileThatCannotBeReadIsNeverWrittenOver) {
+  TempDir t;
+  const std::string text = "[Disks]\nInsertHistoryPath00=/disks/mine.st\n";
+  std::string ini = t.Write("locked.ini", text);
+  chmod(ini.c_str(), 0);
+  chmod(t.path.c_str(), 0777);
+  // Checked by a user the permission applies to: as root, another one.
+  pid_t child = fork();
+  if (child == 0) {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    ConfigStoreFile csf;
+    bool opened = csf.Open(ini.c_str());
+    bool unreadable = csf.unreadable;
+    csf.SetStr("Disks", "InsertHistoryPath00", "");
+    bool closed = csf.Close();
+    bool one_key = WriteCSFStr("Main", "Key", "1", ini.c_str());
+    _exit(opened ? 1 : !unreadable ? 2 : closed ? 3 : one_key ? 4 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << WEXITSTATUS(status);
+  chmod(ini.c_str(), 0644);
+  EXPECT_EQ(TempDir::Read(ini), text);
+
+  ConfigStoreFile folder;
+  EXPECT_FALSE(folder.Open(t.path.c_str()));
+  EXPECT_TRUE(folder.unreadable);
+  folder.SetStr("S", "k", "v");
+  EXPECT_FALSE(folder.Close());
+  struct stat st;
+  EXPECT_TRUE(stat(t.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+
+  // A missing file is no such file: it is made once something is set.
+  ConfigStoreFile fresh;
+  EXPECT_FALSE(fresh.Open((t / "new.ini").c_str()));
+  EXPECT_FALSE(fresh.unreadable);
 }

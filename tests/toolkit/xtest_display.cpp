@@ -16,8 +16,13 @@
 #include "support/clock.h"
 #include "toolkit/qvk.h"
 
-Display* xvfb_open(const std::string& screen, const std::vector<std::string>& extra,
-                   uid_t run_as, pid_t* pid) {
+namespace {
+
+// Starts an X server: program, "-displayfd N", then the arguments; its output goes to the file
+// out ("" discards it), as user run_as when that is not 0. Opens its display; *name is its
+// name. Null when it did not start; *pid is then 0.
+Display* start_server(const char* program, const std::vector<std::string>& args,
+                      const std::string& out, uid_t run_as, pid_t* pid, std::string* name) {
   *pid = 0;
   int fds[2];
   if (pipe(fds) != 0) return nullptr;
@@ -25,18 +30,18 @@ Display* xvfb_open(const std::string& screen, const std::vector<std::string>& ex
   pid_t child = fork();
   if (child == 0) {
     ::close(fds[0]);
-    int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
+    int sink = out.empty() ? ::open("/dev/null", O_WRONLY)
+                           : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (sink >= 0) {
+      dup2(sink, 1);
+      dup2(sink, 2);
     }
     if (run_as && (setgid(run_as) != 0 || setuid(run_as) != 0)) _exit(126);
     std::string fd = std::to_string(fds[1]);
-    std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                                     screen.c_str(), "-nolisten", "tcp"};
-    for (const std::string& e : extra) argv.push_back(e.c_str());
+    std::vector<const char*> argv = {program, "-displayfd", fd.c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    execvp("Xvfb", const_cast<char* const*>(argv.data()));
+    execvp(program, const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   ::close(fds[1]);
@@ -49,12 +54,99 @@ Display* xvfb_open(const std::string& screen, const std::vector<std::string>& ex
   ::close(fds[0]);
   Display* d = nullptr;
   if (n > 0) {
-    std::string name = ":" + std::string(buf, size_t(n));
-    while (!name.empty() && name.back() == '\n') name.pop_back();
-    d = XOpenDisplay(name.c_str());
+    *name = ":" + std::string(buf, size_t(n));
+    while (!name->empty() && name->back() == '\n') name->pop_back();
+    d = XOpenDisplay(name->c_str());
   }
-  if (d) *pid = child;
-  else xvfb_close(nullptr, child);
+  if (d) {
+    *pid = child;
+  } else {
+    xvfb_close(nullptr, child);
+  }
+  return d;
+}
+
+}  // namespace
+
+Display* xvfb_open(const std::string& screen, const std::vector<std::string>& extra,
+                   uid_t run_as, pid_t* pid) {
+  std::vector<std::string> args = {"-screen", "0", screen, "-nolisten", "tcp"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::string name;
+  return start_server("Xvfb", args, "", run_as, pid, &name);
+}
+
+namespace {
+
+const char kDummyConfig[] =
+    "Section \"ServerFlags\"\n"
+    "  Option \"AutoAddDevices\" \"false\"\n"
+    "  Option \"AutoEnableDevices\" \"false\"\n"
+    "  Option \"DontVTSwitch\" \"true\"\n"
+    "EndSection\n"
+    "Section \"Device\"\n"
+    "  Identifier \"dummy\"\n"
+    "  Driver \"dummy\"\n"
+    "  VideoRam 16384\n"
+    "EndSection\n"
+    "Section \"Monitor\"\n"
+    "  Identifier \"monitor\"\n"
+    "  HorizSync 5.0-1000.0\n"
+    "  VertRefresh 5.0-200.0\n"
+    "  Modeline \"1024x768\" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync\n"
+    "  Modeline \"800x600\" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync\n"
+    "  Modeline \"640x480\" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync\n"
+    "EndSection\n"
+    "Section \"Screen\"\n"
+    "  Identifier \"screen\"\n"
+    "  Device \"dummy\"\n"
+    "  Monitor \"monitor\"\n"
+    "  DefaultDepth 24\n"
+    "  SubSection \"Display\"\n"
+    "    Depth 24\n"
+    "    Modes \"1024x768\" \"800x600\" \"640x480\"\n"
+    "    Virtual 1024 768\n"
+    "  EndSubSection\n"
+    "EndSection\n"
+    "Section \"ServerLayout\"\n"
+    "  Identifier \"layout\"\n"
+    "  Screen \"screen\"\n"
+    "EndSection\n";
+
+}  // namespace
+
+Display* xorg_dummy_open(const std::string& folder, pid_t* pid, std::string* name, std::string* why) {
+  *pid = 0;
+  const char* xorg = "/usr/bin/Xorg";
+  const char* driver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+  if (access(xorg, X_OK) != 0 || access(driver, R_OK) != 0) {
+    *why = "Xorg or its dummy video driver is not installed (scripts/install-deps.sh installs them)";
+    return nullptr;
+  }
+  if (geteuid() != 0) {
+    *why = "Xorg with a config file of its own is started only as root";
+    return nullptr;
+  }
+  std::string conf = folder + "/xorg.conf", log = folder + "/Xorg.log";
+  if (FILE* f = fopen(conf.c_str(), "w")) {
+    fputs(kDummyConfig, f);
+    fclose(f);
+  }
+  // Servers started side by side can race for one display number: a lost start is tried again.
+  Display* d = nullptr;
+  for (int attempt = 0; attempt < 10 && !d; attempt++) {
+    if (attempt) usleep(useconds_t(50000 + rand() % 300000));
+    d = start_server(xorg,
+                     {"-config", conf, "-logfile", log, "-noreset", "-nolisten", "tcp",
+                      "-novtswitch", "-sharevts"},
+                     folder + "/Xorg.out", 0, pid, name);
+  }
+  if (d) {
+    if (!cWinProc) cWinProc = XUniqueContext();
+    if (!cWinThis) cWinThis = XUniqueContext();
+  } else {
+    *why = "Xorg did not start: see " + folder + "/Xorg.out";
+  }
   return d;
 }
 

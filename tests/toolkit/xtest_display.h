@@ -18,6 +18,12 @@ Display* xvfb_open(const std::string& screen, const std::vector<std::string>& ex
                    uid_t run_as, pid_t* pid);
 // Closes the display and stops the server.
 void xvfb_close(Display* d, pid_t pid);
+// Starts a real X server, Xorg with the dummy video driver, which has the XF86VidMode
+// extension: its config file and log go into folder. Screen 1024 x 768, depth 24, with the
+// video modes 1024 x 768, 800 x 600 and 640 x 480. Returns null, with the reason in *why, when
+// Xorg or the driver is not installed or the server does not start; the display's name in
+// *name. Stopped with xvfb_close.
+Display* xorg_dummy_open(const std::string& folder, pid_t* pid, std::string* name, std::string* why);
 
 struct TestDisplay {
   Display* d = nullptr;
