@@ -123,10 +123,10 @@ extern uint32_t fetch_block_start, fetch_block_end;
 extern bool fetch_block_is_ram;
 extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
 
-// The target lies in the stream's RAM or ROM block: its words are read from the block.
 // The ST address of the word at the fetch pointer.
 inline uint32_t fetch_address() { return (uint32_t)(fetch_host_base - fetch_ptr); }
 
+// The target lies in the stream's RAM or ROM block: its words are read from the block.
 // RAM's block is the same for every address below the live top of RAM, so that its
 // saved end need not be tested.
 M68K_INLINE bool in_fetch_block(uint32_t a)
