@@ -183,11 +183,11 @@ template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlockRead(uint3
   JumpInBlock<AFTER_CALL_FETCH>(address, a, m68k_src_w);
 }
 
-// The fetch of the word after the opcode's extension word would read the stream's
-// block without a fault. A branch whose displacement is that extension word (at
-// the queue's head) and that jumps inside the block need not make it: the jump
-// refills the queue.
-M68K_INLINE bool next_word_in_queue() { return !fetch_special && fetch_ptr - 2 > fetch_ptr_bound; }
+// The fetch of the word after the opcode's extension word would not reach the
+// stream's bound. A branch whose displacement is that extension word (at the queue's
+// head) and that jumps inside the stream's block need not make it: the jump refills
+// the queue. (A stream outside the blocks has no block to jump inside.)
+M68K_INLINE bool next_word_in_queue() { return fetch_ptr - 2 > fetch_ptr_bound; }
 
 M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
 {
