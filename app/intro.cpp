@@ -8,10 +8,10 @@
 
 #include "app/xgui.h"
 #include "dialogs/diskman.h"
+#include "dialogs/harddiskman.h"
 #include "machine/shell_services.h"
 #include "machine/tos.h"
 #include "storage/floppy_image.h"
-#include "storage/gemdos.h"
 #include "storage/zip.h"
 #include "support/dirsearch.h"
 #include "support/portable.h"
@@ -21,8 +21,7 @@
 
 namespace {
 
-const int MAX_INTRO_HARD_DRIVES = 10;
-const int FIRST_HARD_DRIVE = 2;  // C:
+const int MAX_INTRO_HARD_DRIVES = THardDiskManager::MAX_DRIVES;
 
 int ask(const char *title, const char *buttons, const EasyStr &text, int def = 0) {
   return alert.ask(XD, text, Translation(title), buttons, def, 1);
@@ -84,13 +83,6 @@ void set_up_home_folder(const EasyStr &folder) {
   DiskMan.InsertHistoryAdd(0, name, path, "");
 }
 
-// The drives go straight into the mount table, as a drive made in the hard-drive manager
-// would; the settings save them from there.
-void add_hard_drive(int n, const EasyStr &folder) {
-  mount_flag[FIRST_HARD_DRIVE + n] = true;
-  mount_path[FIRST_HARD_DRIVE + n] = folder;
-}
-
 }  // namespace
 
 int VemraIntro() {
@@ -135,7 +127,10 @@ int VemraIntro() {
     for (int k = 0; k < MAX_INTRO_HARD_DRIVES;) {
       EasyStr folder = choose_folder(8);
       if (folder.Empty()) break;
-      add_hard_drive(k++, folder);
+      // The hard-drive manager keeps the drive; the settings load later in the start mounts
+      // it and the settings save keeps it.
+      if (!HardDiskMan.NewDrive(folder)) break;
+      k++;
       if (k == MAX_INTRO_HARD_DRIVES) break;
       EasyStr question = EasyStr("Would you like to select a folder to be ST hard drive ") +
                          char('C' + k) + " now?";

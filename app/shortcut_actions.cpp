@@ -8,6 +8,7 @@
 #include "app/snapshot_menu.h"
 #include "app/xgui.h"
 #include "dialogs/diskman.h"
+#include "dialogs/harddiskman.h"
 #include "dialogs/joyconfig.h"
 #include "input/ikbd.h"
 #include "input/joystick.h"
@@ -148,6 +149,13 @@ void toggle_stick(int s) {
   if (JoyConfig.IsVisible() && JoyConfig.ConfigST && c >= 0 && c < 2 && JoyConfig.ActiveBox[c].win) {
     JoyConfig.ActiveBox[c].set_check(Joy[s].ToggleKey != 0);
   }
+}
+
+// Every hard drive off, or on again; an open hard-drive manager shows the switch as it is.
+void toggle_hard_drives() {
+  HardDiskMan.DisableHardDrives = !HardDiskMan.DisableHardDrives;
+  if (HardDiskMan.DisableBut.win) HardDiskMan.DisableBut.set_check(HardDiskMan.DisableHardDrives);
+  HardDiskMan.update_mount();
 }
 
 void change_cpu_speed(int delta) {
@@ -327,6 +335,7 @@ void DoShortcutDown(TYPE_SHORTCUTINFO &inf) {
       break;
     case 49: toggle_stick(0); break;
     case 50: toggle_stick(1); break;
+    case 231: toggle_hard_drives(); break;
     case 51: sticky_fast_forward(false); break;
     case 52: sticky_fast_forward(true); break;
   }

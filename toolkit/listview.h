@@ -139,4 +139,6 @@ struct qvk_listview : qvk {
   int send(int mess, long data) { return notify ? notify(this, mess, data) : 0; }
   bool icon_column_press(int ix, int row);
   void build_drag_cursor(const char* text);
+  // The highlight goes back to the dragged item.
+  void highlight_dragged();
 };

@@ -69,22 +69,30 @@ void qvk_listview::drag_start(int item) {
                GrabModeAsync, GrabModeAsync, None, drag_cursor, CurrentTime);
 }
 
+void qvk_listview::highlight_dragged() {
+  if (selection == dragged) return;
+  int old = selection;
+  selection = dragged;
+  highlightitem(old, 0);
+  highlightitem(dragged, 1);
+}
+
 void qvk_listview::drag_move(int x, int y) {
   if (dragged < 0) return;
   int H = inner_h();
-  if (y < -DRAG_MARGIN || y > H + DRAG_MARGIN) return;
+  if (y < -DRAG_MARGIN || y > H + DRAG_MARGIN) {
+    // Far off the rows nothing scrolls, but a quick move can get here straight from a
+    // row it hovered over: that row is no drop target now, the dragged item is.
+    highlight_dragged();
+    return;
+  }
   bool outside = x < 0 || x > rows_w() || y < 0 || y > H;
   int row = row_at(y);
   if (!outside && send(LVN_CANIDROPONTHIS, row)) outside = true;
   if (outside) {
     // The highlight goes back to the dragged item; the target row is brought
     // into view, which scrolls a list whose edge the pointer hovers over.
-    if (selection != dragged) {
-      int old = selection;
-      selection = dragged;
-      highlightitem(old, 0);
-      highlightitem(dragged, 1);
-    }
+    highlight_dragged();
     make_item_visible(row);
   } else if (row != selection) {
     changesel(row);

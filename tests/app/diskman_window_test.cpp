@@ -196,10 +196,15 @@ TEST_F(DiskManWindowTest, DoubleClickAndDragInsert) {
     xs.pump(20);
     xs.move_to(dm.dir_lv.lv.win, 40, row_y(item) + 6);
     xs.pump(20);
+    // On the way out over the parent link, a drop target, then straight past the list's
+    // edge, as a quick hand goes.
+    xs.move_to(dm.dir_lv.lv.win, 40, row_y(0));
+    xs.pump(20);
     xs.move_to(target, 10, 10);
     xs.pump(30);
     xs.release(1);
     xs.pump(60);
+    EXPECT_EQ(dm.dir_lv.lv.selection, item) << "the dragged item stays selected";
   };
   drag_to(index_of("c.msa"), dm.DriveLabel[1].win);
   ASSERT_TRUE(FloppyDrive[1].NotEmpty()) << "dragged onto drive B's label";

@@ -9,17 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "../support/tempdir.h"
 #include "../toolkit/xtest_display.h"
 #include "app/mainwin.h"
 #include "app/shortcuts.h"
 #include "app/shell.h"
 #include "app/wingeom.h"
 #include "app/xgui.h"
+#include "dialogs/harddiskman.h"
 #include "input/ikbd.h"
 #include "input/joystick.h"
 #include "input/keytable.h"
+#include "machine/emudetect.h"
 #include "machine/option.h"
 #include "sound/sound.h"
+#include "storage/gemdos.h"
 #include "video/display.h"
 #include "video/osd.h"
 #include "machine/run.h"
@@ -256,6 +260,19 @@ TEST_F(MainWindowTest, WindowFollowsTheResolution) {
   EXPECT_EQ(wa.width, 384 + 4);
   EXPECT_EQ(wa.height, 270 + 24);
   border = old_border;
+  // An extended monitor gives its own size, within the screen less the frame and tool bar.
+  extended_monitor = 1;
+  const int sw = GetScreenWidth(), sh = GetScreenHeight();
+  const struct {
+    int w, h, want_w, want_h;
+  } monitors[] = {{800, 600, 804, 624}, {4000, 3000, sw, sh - 59 + 24}};
+  for (const auto& m : monitors) {
+    em_width = m.w;
+    em_height = m.h;
+    EXPECT_EQ(size_for(2), std::make_pair(m.want_w, m.want_h)) << m.w << "x" << m.h;
+  }
+  extended_monitor = 0;
+  em_width = em_height = 0;
 }
 
 TEST_F(MainWindowTest, ModifierReachesTheStBeforeTheKeyTypedWithIt) {
@@ -423,6 +440,7 @@ TEST_F(MainWindowTest, ShortcutActionsTakeEffect) {
   const int a = XKeysymToKeycode(XD, XK_a);
   const uint32_t shifted_q = 0x10 | 0x100;
   unsigned normal = CpuNormalHz, speed = n_cpu_cycles_per_second;
+  TempDir hd;  // drive C:'s folder
   const CutActionCase cases[] = {
       {CUT_FAST_FORWARD, RUNSTATE_RUNNING, {}, [] { return fast_forward == 1; },
        [] { return fast_forward == 0; }},
@@ -457,6 +475,15 @@ TEST_F(MainWindowTest, ShortcutActionsTakeEffect) {
       {42, RUNSTATE_RUNNING, [] { PasteText = "abc"; }, [] { return PasteText.Empty(); }, nullptr},
       {49, RUNSTATE_RUNNING, [] { Joy[0].ToggleKey = 0; }, [] { return Joy[0].ToggleKey == 1; },
        nullptr},
+      // Hard drives off: the mount table follows at once.
+      {231, RUNSTATE_RUNNING,
+       [&hd] {
+         HardDiskMan.nDrives = 0;
+         HardDiskMan.NewDrive(hd.path.c_str());
+         HardDiskMan.DisableHardDrives = false;
+         HardDiskMan.update_mount();
+       },
+       [] { return HardDiskMan.DisableHardDrives && !mount_flag[2]; }, nullptr},
       {CUT_PRESS_ST_KEY, RUNSTATE_RUNNING, [] { keyboard_buffer_length = 0; },
        [] { return buffer_holds({0x1E}); }, [] { return buffer_holds({0x1E, 0x9E}); }},
       {CUT_TYPE_ST_CHAR, RUNSTATE_RUNNING, [] { keyboard_buffer_length = 0; },
@@ -497,6 +524,9 @@ TEST_F(MainWindowTest, ShortcutActionsTakeEffect) {
   UpdateDisableIfDownLists();
   ShortcutsCheck();
   clear_run_state();
+  HardDiskMan.nDrives = 0;
+  HardDiskMan.DisableHardDrives = false;
+  HardDiskMan.update_mount();
   CpuNormalHz = normal;
   n_cpu_cycles_per_second = speed;
   keyboard_buffer_length = 0;

@@ -15,10 +15,12 @@
 #include "app/intro.h"
 #include "app/xgui.h"
 #include "dialogs/diskman.h"
+#include "dialogs/harddiskman.h"
 #include "machine/mmu.h"
 #include "machine/tos.h"
 #include "storage/floppy_image.h"
 #include "storage/gemdos.h"
+#include "support/configstorefile.h"
 #include "toolkit/alert.h"
 #include "toolkit/fileselect.h"
 #include "toolkit/qvk.h"
@@ -63,13 +65,13 @@ class IntroTest : public ::testing::Test {
     RunDir = dir.path.c_str();
     std::filesystem::copy_file(tos, dir / "etos.img");
     dir.Write("bad.img", "not a TOS image");
-    for (int d = 0; d < 26; d++) mount_flag[d] = false;
+    forget_hard_drives();
   }
   void TearDown() override {
     if (!XD) return;
     clear_steps();
     FloppyDrive[0].RemoveDisk();
-    for (int d = 0; d < 26; d++) mount_flag[d] = false;
+    forget_hard_drives();
     free_Mem();
     free_Rom();
     qvk::kill_all_timers();
@@ -133,10 +135,27 @@ class IntroTest : public ::testing::Test {
     EXPECT_EQ(next, answers.size()) << "answers left over";
     return r;
   }
-  int drives() {
+  static void forget_hard_drives() {
+    HardDiskMan.nDrives = 0;
+    HardDiskMan.update_mount();
+  }
+  static int mounted() {
     int n = 0;
     for (int d = 2; d < 26; d++) n += mount_flag[d] ? 1 : 0;
     return n;
+  }
+  // The rest of the first start: the settings loaded (which mounts the drives) and saved at
+  // the end; then a second start reads the drives back from the file.
+  void restart() {
+    std::string ini = dir / "vemra.ini";
+    {
+      ConfigStoreFile f(ini.c_str());
+      HardDiskMan.LoadData(true, &f);
+      HardDiskMan.SaveData(true, &f);
+    }
+    forget_hard_drives();
+    ConfigStoreFile f(ini.c_str());
+    HardDiskMan.LoadData(true, &f);
   }
 };
 
@@ -170,7 +189,11 @@ TEST_F(IntroTest, ATosImageAHomeFolderWithABlankDiskAndTenHardDrives) {
   EXPECT_EQ(std::filesystem::file_size(blank), 1440u * 512u);
   EXPECT_EQ(std::string(FloppyDrive[0].GetDisk()), blank);
   EXPECT_EQ(std::string(DiskMan.InsertHistory[0][0].Path.c_str()), blank);
-  EXPECT_EQ(drives(), 10);
+  ASSERT_EQ(HardDiskMan.nDrives, 10);
+  EXPECT_EQ(HardDiskMan.Drive[9].Letter, 'L');
+  restart();
+  EXPECT_EQ(HardDiskMan.nDrives, 10);
+  EXPECT_EQ(mounted(), 10);
   EXPECT_EQ(std::string(mount_path[2].c_str()), dir / "drive0");  // C:
   EXPECT_EQ(std::string(mount_path[11].c_str()), dir / "drive9");  // L:
 }
@@ -182,6 +205,8 @@ TEST_F(IntroTest, AHomeFolderWithImagesGetsNoBlankDiskAndACancelledChooserKeepsT
                  box(0), cancel(), box(0)}),
             0);
   EXPECT_FALSE(std::filesystem::exists(dir / "home/Blank Disk.st"));
-  EXPECT_EQ(drives(), 1);
+  EXPECT_EQ(HardDiskMan.nDrives, 1);
+  restart();
+  EXPECT_EQ(mounted(), 1);
   EXPECT_EQ(std::string(mount_path[2].c_str()), dir / "c");
 }
