@@ -28,13 +28,11 @@ template <int S> M68K_INLINE uint32_t alu(AluOp op, uint32_t s, uint32_t d)
     flags_nz_clear_vc<S>(result);
     return result;
   case ALU_ADD:
-    result = d + s;
-    flags_add<S>(s, d, result);
-    return result;
+    flags_of_add<S>(s, d);
+    return d + s;
   case ALU_SUB:
-    result = d - s;
-    flags_sub<S>(s, d, result);
-    return result;
+    flags_of_sub<S>(s, d);
+    return d - s;
   default:
     flags_cmp<S>(s, d);
     compare_buffer = d - s;
@@ -42,7 +40,10 @@ template <int S> M68K_INLINE uint32_t alu(AluOp op, uint32_t s, uint32_t d)
   }
 }
 
-inline bool source_is_register_or_immediate() { return ea_mode() <= 1 || (ir & 0x3F) == 0x3C; }
+template <int MODE> inline bool source_is_register_or_immediate()
+{
+  return ea_mode_of<MODE>() <= 1 || (ea_mode_of<MODE>() == 7 && (ir & 0x3F) == 0x3C);
+}
 
 // OR, AND, SUB, ADD, CMP <ea>,Dn.
 template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
@@ -58,7 +59,7 @@ template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
     if (op == ALU_CMP)
       TM68000::InstructionTime(2);
     else
-      TM68000::InstructionTime(source_is_register_or_immediate() ? 4 : 2);
+      TM68000::InstructionTime(source_is_register_or_immediate<MODE>() ? 4 : 2);
   }
 }
 
@@ -79,9 +80,10 @@ template <int S, int MODE = -1> M68K_INLINE void from_dn_to_memory(AluOp op, boo
 template <int S, int MODE = -1> M68K_INLINE void address_op(AluOp op)
 {
   m68k_get_source_mode<S, MODE>(true);
+  M68000.PrefetchIrc();
+  // The operands taken after the prefetch, which changes neither.
   uint32_t s = sign_extend<S>(source_value<S>());
   int n = 8 + reg_x();
-  M68000.PrefetchIrc();
   if (op == ALU_CMP) {
     TM68000::InstructionTime(2);
     flags_cmp<4>(s, (uint32_t)r[n]);
@@ -91,7 +93,7 @@ template <int S, int MODE = -1> M68K_INLINE void address_op(AluOp op)
   if (S == 2)
     TM68000::InstructionTime(4);
   else
-    TM68000::InstructionTime(source_is_register_or_immediate() ? 4 : 2);
+    TM68000::InstructionTime(source_is_register_or_immediate<MODE>() ? 4 : 2);
   r[n] = (int32_t)(op == ALU_ADD ? (uint32_t)r[n] + s : (uint32_t)r[n] - s);
 }
 
@@ -161,11 +163,11 @@ template <int S> void cmpm()
 
 template <int S, int MODE = -1> M68K_INLINE void eor()
 {
-  if (ea_mode() == 1) {
+  if (ea_mode_of<MODE>() == 1) {
     cmpm<S>();
     return;
   }
-  if (ea_mode() == 0) {
+  if (ea_mode_of<MODE>() == 0) {
     M68000.ReadModifyWrite = true;
     int n = ea_reg();
     set_register<S>(n, alu<S>(ALU_EOR, (uint32_t)r[reg_x()], (uint32_t)r[n]));
@@ -274,18 +276,23 @@ void exg(int a, int b)
 // ADD and SUB Dn,<ea>, sharing their encodings with ADDX and SUBX.
 template <int S, int MODE = -1> M68K_INLINE void add_sub_from_dn(bool add, bool rmw)
 {
-  if (ea_mode() <= 1)
+  if (ea_mode_of<MODE>() <= 1)
     extended<S>(add);
   else
     from_dn_to_memory<S, MODE>(add ? ALU_ADD : ALU_SUB, rmw);
 }
 
-template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
+// The data of ADDQ and SUBQ, 1 to 8. Read from ir after the prefetch, so that the
+// prefetch's out-of-line path keeps nothing of the handler's.
+inline uint32_t quick_data()
 {
   uint32_t imm = (ir >> 9) & 7;
-  if (imm == 0)
-    imm = 8;
-  if (ea_mode() == 1) {
+  return imm == 0 ? 8 : imm;
+}
+
+template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
+{
+  if (ea_mode_of<MODE>() == 1) {
     if (S == 1) {
       m68k_unrecognised();
       return;
@@ -293,21 +300,22 @@ template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
     M68000.PrefetchIrc();
     TM68000::InstructionTime(4);
     int n = 8 + ea_reg();
+    uint32_t imm = quick_data();
     r[n] = (int32_t)(add ? (uint32_t)r[n] + imm : (uint32_t)r[n] - imm);
     return;
   }
   M68000.ReadModifyWrite = true;
   m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
-  if (ea_mode() != 0) {
+  if (ea_mode_of<MODE>() != 0) {
     TM68000::InstructionTimeRound(4);
     if (S == 4)
       TM68000::InstructionTimeRound(4);
   } else if (S == 4) {
     TM68000::InstructionTime(4);
   }
-  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, imm, dest_value<S>());
-  set_dest_value<S>(result);
+  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, quick_data(), dest_value_in_mode<S, MODE>());
+  set_dest_value_in_mode<S, MODE>(result);
   if (S == 2 && add)
     M68000.DataBus = (uint16_t)result;
 }
@@ -340,34 +348,58 @@ void m68k_subq_b() { quick<1>(false); }
 void m68k_subq_w() { quick<2>(false); }
 void m68k_subq_l() { quick<4>(false); }
 
-void m68k_dbCC_or_sCC()
+namespace {
+
+// DBcc in full.
+__attribute__((noinline)) void dbcc_full()
 {
   bool condition = m68k_condition_holds((ir >> 8) & 15);
-  if (ea_mode() == 1) {
-    // A true condition's 2 cycles come before the displacement's bus cycle, so
-    // that the instruction takes its 12 cycles on the ST bus too.
-    TM68000::InstructionTime(condition ? 4 : 2);
-    TM68000::InstructionTimeRound(4);
-    uint32_t at = pc;
-    uint32_t displacement = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
-    pc += 2;
-    if (condition) {
-      M68000.PrefetchIrc();
-      return;
-    }
-    int n = ea_reg();
-    uint16_t count = (uint16_t)r[n];
-    set_register<2>(n, (uint16_t)(count - 1));
-    if (count != 0) {
-      uint32_t target = (at + displacement) | pc_high_byte;
-      M68000.JumpTo(target);
-      TM68000::InstructionTimeRound(4);
-    } else {
-      TM68000::InstructionTimeRound(4);
-      M68000.PrefetchIrc();
-    }
+  // A true condition's 2 cycles come before the displacement's bus cycle, so
+  // that the instruction takes its 12 cycles on the ST bus too.
+  TM68000::InstructionTime(condition ? 4 : 2);
+  TM68000::InstructionTimeRound(4);
+  uint32_t at = pc;
+  uint32_t displacement = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
+  pc += 2;
+  if (condition) {
+    M68000.PrefetchIrc();
     return;
   }
+  int n = ea_reg();
+  uint16_t count = (uint16_t)r[n];
+  set_register<2>(n, (uint16_t)(count - 1));
+  if (count != 0) {
+    uint32_t target = (at + displacement) | pc_high_byte;
+    M68000.JumpTo(target);
+    TM68000::InstructionTimeRound(4);
+  } else {
+    TM68000::InstructionTimeRound(4);
+    M68000.PrefetchIrc();
+  }
+}
+
+// DBcc, with the loop that goes round again to a word of the stream's block, the
+// commonest case, done here without calls (the displacement taken from the queue).
+void dbcc()
+{
+  int n = ea_reg();
+  uint16_t count = (uint16_t)r[n];
+  int cc = (ir >> 8) & 15;
+  // DBRA (DBF), the commonest, has the condition that never holds.
+  if ((cc == 1 || !m68k_condition_holds(cc)) && count != 0 && next_word_in_queue()) {
+    uint32_t target = (pc + (uint32_t)(int32_t)(int16_t)prefetch_buf[0]) | pc_high_byte;
+    if (M68000.BranchInBlock(target)) {
+      set_register<2>(n, (uint16_t)(count - 1));
+      return;
+    }
+  }
+  dbcc_full();
+}
+
+// Scc.
+void scc()
+{
+  bool condition = m68k_condition_holds((ir >> 8) & 15);
   M68000.ReadModifyWrite = true;
   M68000.GetDestByteNotA();
   M68000.PrefetchIrc();
@@ -376,6 +408,16 @@ void m68k_dbCC_or_sCC()
   else if (condition)
     TM68000::InstructionTime(2);
   set_dest_b(condition ? 0xFF : 0x00);
+}
+
+} // namespace
+
+void m68k_dbCC_or_sCC()
+{
+  if (ea_mode() == 1)
+    dbcc();
+  else
+    scc();
 }
 
 // ---- Line 8 ----
@@ -488,6 +530,15 @@ template <AluOp OP, int S, int MODE> void address_op_in_mode() { address_op<S, M
 template <bool ADD, bool RMW, int S, int MODE> void add_sub_from_dn_in_mode() { add_sub_from_dn<S, MODE>(ADD, RMW); }
 template <bool ADD, int S, int MODE> void quick_in_mode() { quick<S, MODE>(ADD); }
 template <int S, int MODE> void eor_in_mode() { eor<S, MODE>(); }
+// OR and AND Dn,<ea>: modes 0 and 1 belong to the other instructions of the encoding,
+// which the general handler decodes.
+template <AluOp OP, bool RMW, m68k_routine GENERAL, int S, int MODE> void from_dn_in_mode()
+{
+  if (MODE <= 1)
+    GENERAL();
+  else
+    from_dn_to_memory<S, MODE>(OP, RMW);
+}
 template <bool SIGNED, int MODE> void multiply_in_mode() { multiply<SIGNED, MODE>(); }
 
 M68K_SIZES_BY_MODE(or_to_dn, to_dn_in_mode, ALU_OR)
@@ -515,6 +566,13 @@ const m68k_routine eor_w[8] = M68K_BY_MODE(eor_in_mode, 2);
 const m68k_routine eor_l[8] = M68K_BY_MODE(eor_in_mode, 4);
 const m68k_routine mulu[8] = M68K_BY_MODE(multiply_in_mode, false);
 const m68k_routine muls[8] = M68K_BY_MODE(multiply_in_mode, true);
+const m68k_routine dbcc_or_scc[8] = {scc, dbcc, scc, scc, scc, scc, scc, scc};
+const m68k_routine or_from_dn_b[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_b_from_dN_or_sbcd, 1);
+const m68k_routine or_from_dn_w[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_w_from_dN, 2);
+const m68k_routine or_from_dn_l[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_l_from_dN, 4);
+const m68k_routine and_from_dn_b[8] = M68K_BY_MODE(from_dn_in_mode, ALU_AND, false, m68k_and_b_from_dN_or_abcd, 1);
+const m68k_routine and_from_dn_w[8] = M68K_BY_MODE(from_dn_in_mode, ALU_AND, true, m68k_and_w_from_dN_or_exg_like, 2);
+const m68k_routine and_from_dn_l[8] = M68K_BY_MODE(from_dn_in_mode, ALU_AND, true, m68k_and_l_from_dN_or_exg_unlike, 4);
 
 } // namespace
 
@@ -532,5 +590,9 @@ const m68k_mode_variants m68k_arithmetic_variants[] = {
   {m68k_subq_b, subq_b}, {m68k_subq_w, subq_w}, {m68k_subq_l, subq_l},
   {m68k_eor_b, eor_b}, {m68k_eor_w, eor_w}, {m68k_eor_l, eor_l},
   {m68k_mulu, mulu}, {m68k_muls, muls},
+  {m68k_dbCC_or_sCC, dbcc_or_scc},
+  {m68k_or_b_from_dN_or_sbcd, or_from_dn_b}, {m68k_or_w_from_dN, or_from_dn_w}, {m68k_or_l_from_dN, or_from_dn_l},
+  {m68k_and_b_from_dN_or_abcd, and_from_dn_b}, {m68k_and_w_from_dN_or_exg_like, and_from_dn_w},
+  {m68k_and_l_from_dN_or_exg_unlike, and_from_dn_l},
   {nullptr, nullptr},
 };

@@ -85,9 +85,10 @@ void m68k_line_4_stuff() { m68k_jump_line_4_stuff[ir & 63](); }
 
 // ---- Bcc, BRA, BSR ----
 
-// The 8-bit displacement in the opcode, or 0 and a 16-bit one in the next word;
-// either counts from the address after the opcode.
-void m68k_0110()
+namespace {
+// Bcc, BRA and BSR in full. The 8-bit displacement in the opcode, or 0 and a 16-bit
+// one in the next word; either counts from the address after the opcode.
+__attribute__((noinline)) void branch_full()
 {
   bool short_form = (ir & 0xFF) != 0;
   if (((ir >> 8) & 15) == 1) { // BSR: the return address is pushed before the word is read
@@ -116,6 +117,27 @@ void m68k_0110()
     pc += 2;
   }
   M68000.PrefetchIrc();
+}
+} // namespace
+
+// The commonest cases are done here without calls: a taken branch to a word of the
+// stream's block (a 16-bit displacement taken from the queue) and a short branch not
+// taken. The condition of BSR (1, false) never holds.
+void m68k_0110()
+{
+  bool short_form = (ir & 0xFF) != 0;
+  if (m68k_condition_holds((ir >> 8) & 15)) {
+    if (short_form || next_word_in_queue()) {
+      int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
+      if (M68000.BranchInBlock((pc + (uint32_t)displacement) | pc_high_byte))
+        return;
+    }
+  } else if (short_form && ((ir >> 8) & 15) != 1) {
+    TM68000::InstructionTime(4);
+    M68000.PrefetchIrc();
+    return;
+  }
+  branch_full();
 }
 
 // ---- MOVEQ ----
@@ -162,23 +184,25 @@ void m68k_1111()
 
 // ---- The instruction step ----
 
-M68K_INLINE void TM68000::Step()
+M68K_INLINE bool TM68000::Step()
 {
-  if (TraceState == 4)
-    TraceState = 0;
-  else if (sr & SR_TRACE)
+  // An instruction that starts with T set is traced. The trace state goes back to 0
+  // once its exception is taken (or an exception abandons the instruction), and
+  // every exception entry clears T.
+  if (sr & SR_TRACE)
     TraceState = 4;
   old_pc = pc;
   PrefetchState = 0;
   ReadModifyWrite = false;
   EClockSynced = false;
-  // At an instruction boundary the queue holds the opcode and the word after it.
-  if (prefetched_2 && !fetch_special) {
+  // At an instruction boundary the queue holds the opcode and the word after it
+  // (in every region: the I/O stream moves on as the others do, reading at pc).
+  if (prefetched_2) {
     ir = prefetch_buf[0];
     prefetch_buf[0] = prefetch_buf[1];
     prefetched_2 = false;
-    lpfetch += 2;
-    if (lpfetch >= lpfetch_bound)
+    fetch_ptr -= 2;
+    if (fetch_ptr <= fetch_ptr_bound)
       FetchBoundReached();
   } else {
     FetchWord(ir);
@@ -186,10 +210,22 @@ M68K_INLINE void TM68000::Step()
   pc += 2;
   ExceptionPc = pc;
   m68k_opcode_table[ir]();
+  // The trace state (0 or 4) and the I/O requests tested at once.
+  if (__builtin_expect((ioaccess | TraceState) != 0, 0)) {
+    Unusual();
+    return true;
+  }
+  return false;
+}
+
+// The trace exception owed by the instruction, then its staged I/O write and requests.
+void TM68000::Unusual()
+{
   if (TraceState == 4) {
     InstructionTimeRound(0);
     InstructionTimeRound(34);
     Interrupt(ram_lpeek(0x24));
+    TraceState = 0;
   }
   if (ioaccess)
     AfterInstruction();
@@ -226,10 +262,16 @@ void TM68000::AfterInstruction()
 
 void TM68000::Process() { Step(); }
 
+// The run state changes between instructions only in the requests of the unusual
+// path (a blit that runs the screen events, an intercepted system call) or at the
+// events outside this loop, so it is read only after that path.
 void TM68000::ProcessWhileRunning()
 {
-  while (cpu_cycles > 0 && runstate == RUNSTATE_RUNNING)
-    Step();
+  if (runstate != RUNSTATE_RUNNING)
+    return;
+  while (cpu_cycles > 0)
+    if (Step() && runstate != RUNSTATE_RUNNING)
+      return;
 }
 
 void m68k_process() { M68000.Process(); }
@@ -431,7 +473,7 @@ m68k_routine resolve(uint16_t op)
     if (h == m.dispatcher)
       return m.by_modes[(op >> 6) & 7][(op >> 3) & 7];
   static const m68k_mode_variants* const variant_lists[] = {m68k_arithmetic_variants, m68k_line_0_variants,
-                                                             m68k_line_4_variants};
+                                                             m68k_line_4_variants, m68k_line_4_flow_variants};
   for (const m68k_mode_variants* list : variant_lists)
     for (const m68k_mode_variants* v = list; v->general != nullptr; v++)
       if (h == v->general)

@@ -56,6 +56,7 @@ struct m68k_mode_variants {
 extern const m68k_mode_variants m68k_arithmetic_variants[];
 extern const m68k_mode_variants m68k_line_0_variants[];
 extern const m68k_mode_variants m68k_line_4_variants[];
+extern const m68k_mode_variants m68k_line_4_flow_variants[];
 
 // Fills every table; called once at start-up (calling it again rebuilds the same tables).
 void cpu_routines_init();

@@ -2,55 +2,7 @@
 
 #include "cpu/ea_modes.h"
 
-namespace {
-
 using namespace ea_modes;
-
-// ---- Destination reads (CMPI, TST) ----
-
-template <int S> uint32_t read_dest()
-{
-  switch (ea_mode()) {
-  case 0:
-    return (uint32_t)r[ea_reg()];
-  case 2:
-    TM68000::InstructionTimeRound(charge<S>(4));
-    return sized_peek<S>((uint32_t)an());
-  case 3: {
-    TM68000::InstructionTimeRound(charge<S>(4));
-    uint32_t v = sized_peek<S>((uint32_t)an());
-    an() += (int32_t)m68k_an_step(ea_reg(), S);
-    return v;
-  }
-  case 4:
-    TM68000::InstructionTimeRound(charge<S>(6));
-    an() -= (int32_t)m68k_an_step(ea_reg(), S);
-    return sized_peek<S>((uint32_t)an());
-  case 5: {
-    TM68000::InstructionTimeRound(charge<S>(8));
-    uint32_t d = m68k_fetch_displacement();
-    return sized_peek<S>((uint32_t)an() + d);
-  }
-  case 6:
-    TM68000::InstructionTimeRound(charge<S>(10));
-    m68k_iriwo = m68k_fetch_extension();
-    return sized_peek<S>(m68k_index_address((uint32_t)an(), m68k_iriwo));
-  case 7:
-    if (ea_reg() == 0) {
-      TM68000::InstructionTimeRound(charge<S>(8));
-      return sized_peek<S>(m68k_fetch_displacement());
-    }
-    if (ea_reg() == 1) {
-      TM68000::InstructionTimeRound(charge<S>(12));
-      return sized_peek<S>(fetch_long_advance());
-    }
-    break;
-  }
-  m68k_unrecognised();
-  return 0;
-}
-
-} // namespace
 
 #define M68K_EA_SIZES(kind, mode, fn)                                                                           \
   void m68k_##kind##_##mode##_b() { fn<1>(); }                                                                   \

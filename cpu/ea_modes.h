@@ -287,6 +287,75 @@ template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
   }
 }
 
+// The opcode's addressing mode: the one the handler was built for (MODE >= 0), else ir's.
+template <int MODE> M68K_INLINE int ea_mode_of() { return MODE >= 0 ? MODE : ea_mode(); }
+
+// The operand that m68k_get_dest_not_a_mode left behind m68k_dest, read and written:
+// for a data register (mode 0), which m68k_dest points at, as the register itself.
+template <int S, int MODE> M68K_INLINE uint32_t dest_value_in_mode()
+{
+  if constexpr (MODE == 0)
+    return (uint32_t)r[ea_reg()] & OperandSize<S>::mask;
+  else
+    return dest_value<S>();
+}
+
+template <int S, int MODE> M68K_INLINE void set_dest_value_in_mode(uint32_t v)
+{
+  if constexpr (MODE == 0)
+    set_register<S>(ea_reg(), v);
+  else
+    set_dest_value<S>(v);
+}
+
+namespace ea_modes {
+
+// ---- Destination reads (CMPI, TST), for the mode a handler was built for or any ----
+
+template <int S, int MODE = -1> M68K_INLINE uint32_t read_dest()
+{
+  switch (ea_mode_of<MODE>()) {
+  case 0:
+    return (uint32_t)r[ea_reg()];
+  case 2:
+    TM68000::InstructionTimeRound(charge<S>(4));
+    return sized_peek<S>((uint32_t)an());
+  case 3: {
+    TM68000::InstructionTimeRound(charge<S>(4));
+    uint32_t v = sized_peek<S>((uint32_t)an());
+    an() += (int32_t)m68k_an_step(ea_reg(), S);
+    return v;
+  }
+  case 4:
+    TM68000::InstructionTimeRound(charge<S>(6));
+    an() -= (int32_t)m68k_an_step(ea_reg(), S);
+    return sized_peek<S>((uint32_t)an());
+  case 5: {
+    TM68000::InstructionTimeRound(charge<S>(8));
+    uint32_t d = m68k_fetch_displacement();
+    return sized_peek<S>((uint32_t)an() + d);
+  }
+  case 6:
+    TM68000::InstructionTimeRound(charge<S>(10));
+    m68k_iriwo = m68k_fetch_extension();
+    return sized_peek<S>(m68k_index_address((uint32_t)an(), m68k_iriwo));
+  case 7:
+    if (ea_reg() == 0) {
+      TM68000::InstructionTimeRound(charge<S>(8));
+      return sized_peek<S>(m68k_fetch_displacement());
+    }
+    if (ea_reg() == 1) {
+      TM68000::InstructionTimeRound(charge<S>(12));
+      return sized_peek<S>(fetch_long_advance());
+    }
+    break;
+  }
+  m68k_unrecognised();
+  return 0;
+}
+
+} // namespace ea_modes
+
 // An array of a handler built for each of the 8 modes, for the opcode table.
 #define M68K_BY_MODE(handler, ...)                                                                              \
   {handler<__VA_ARGS__, 0>, handler<__VA_ARGS__, 1>, handler<__VA_ARGS__, 2>, handler<__VA_ARGS__, 3>,          \

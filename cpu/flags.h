@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
@@ -81,11 +82,20 @@ template <int S> inline uint32_t source_value()
   return m68k_src_l;
 }
 
-// Register operand of the size: only its low bits change.
+// Register operand of the size: only its low bits change, written as one store of
+// the size (the low bytes of a register on the little-endian host) that the compiler
+// knows to touch only the register file.
 template <int S> inline void set_register(int n, uint32_t v)
 {
-  uint32_t m = OperandSize<S>::mask;
-  r[n] = (int32_t)(((uint32_t)r[n] & ~m) | (v & m));
+  if (S == 4) {
+    r[n] = (int32_t)v;
+  } else if (S == 2) {
+    uint16_t w = (uint16_t)v;
+    memcpy(&r[n], &w, 2);
+  } else {
+    uint8_t b = (uint8_t)v;
+    memcpy(&r[n], &b, 1);
+  }
 }
 
 template <int S> M68K_INLINE uint16_t sign_bit(uint32_t v) { return (uint16_t)(v >> (OperandSize<S>::bits - 1) & 1); }
@@ -116,13 +126,34 @@ template <int S> M68K_INLINE void flags_sub(uint32_t s, uint32_t d, uint32_t res
                   sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
 }
 
-// Comparison d - s: N, Z, V, C; X kept.
-template <int S> M68K_INLINE void flags_cmp(uint32_t s, uint32_t d)
+// The unsigned and signed types of an operand size.
+template <int S> struct OperandTypes;
+template <> struct OperandTypes<1> { typedef uint8_t u; typedef int8_t s; };
+template <> struct OperandTypes<2> { typedef uint16_t u; typedef int16_t s; };
+template <> struct OperandTypes<4> { typedef uint32_t u; typedef int32_t s; };
+
+// The flags of d + s and d - s without X in: the same as flags_add and flags_sub,
+// taken from the host's carry and overflow of the operation in the operand size.
+// X_TOO sets X as C (ADD, SUB) or keeps it (CMP).
+template <int S, bool SUB, bool X_TOO> M68K_INLINE void flags_of(uint32_t s, uint32_t d)
 {
-  uint16_t x = sr & SR_X;
-  flags_sub<S>(s, d, d - s);
-  sr = (uint16_t)((sr & ~SR_X) | x);
+  typedef typename OperandTypes<S>::u U;
+  typedef typename OperandTypes<S>::s I;
+  U result;
+  I signed_result;
+  bool carry = SUB ? __builtin_sub_overflow((U)d, (U)s, &result) : __builtin_add_overflow((U)d, (U)s, &result);
+  bool overflow = SUB ? __builtin_sub_overflow((I)d, (I)s, &signed_result)
+                      : __builtin_add_overflow((I)d, (I)s, &signed_result);
+  uint16_t kept = X_TOO ? (uint16_t)~(SR_X | SR_N | SR_Z | SR_V | SR_C) : (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
+  sr = (uint16_t)((sr & kept) | carry * (X_TOO ? SR_X | SR_C : SR_C) | overflow << 1 | (signed_result < 0) << 3 |
+                  (result == 0) << 2);
 }
+
+template <int S> M68K_INLINE void flags_of_add(uint32_t s, uint32_t d) { flags_of<S, false, true>(s, d); }
+template <int S> M68K_INLINE void flags_of_sub(uint32_t s, uint32_t d) { flags_of<S, true, true>(s, d); }
+
+// Comparison d - s: N, Z, V, C; X kept.
+template <int S> M68K_INLINE void flags_cmp(uint32_t s, uint32_t d) { flags_of<S, true, false>(s, d); }
 
 // ADDX, SUBX and NEGX keep Z unless the result is not zero.
 template <int S> M68K_INLINE void flags_keep_z_unless_nonzero(uint16_t old_sr, uint32_t result)

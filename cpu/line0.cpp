@@ -8,7 +8,6 @@ namespace {
 
 enum ImmediateOp { OP_OR, OP_AND, OP_SUB, OP_ADD, OP_EOR };
 
-inline bool destination_is_memory() { return ea_mode() != 0; }
 inline bool targets_status_register() { return (ir & 0x3F) == 0x3C; }
 
 template <int S> inline uint32_t fetch_immediate()
@@ -23,9 +22,9 @@ template <int S> inline uint32_t fetch_immediate()
   return S == 1 ? (v & 0xFF) : v;
 }
 
-template <int S> M68K_INLINE void apply(ImmediateOp op, uint32_t imm)
+template <int S, int MODE> M68K_INLINE void apply(ImmediateOp op, uint32_t imm)
 {
-  uint32_t d = dest_value<S>();
+  uint32_t d = dest_value_in_mode<S, MODE>();
   uint32_t result;
   switch (op) {
   case OP_OR:
@@ -42,14 +41,14 @@ template <int S> M68K_INLINE void apply(ImmediateOp op, uint32_t imm)
     break;
   case OP_SUB:
     result = d - imm;
-    flags_sub<S>(imm, d, result);
+    flags_of_sub<S>(imm, d);
     break;
   default:
     result = d + imm;
-    flags_add<S>(imm, d, result);
+    flags_of_add<S>(imm, d);
     break;
   }
-  set_dest_value<S>(result);
+  set_dest_value_in_mode<S, MODE>(result);
 }
 
 template <int S, int MODE = -1> M68K_INLINE void immediate_to_ea(ImmediateOp op)
@@ -66,14 +65,14 @@ template <int S, int MODE = -1> M68K_INLINE void immediate_to_ea(ImmediateOp op)
   }
   m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
-  if (destination_is_memory()) {
+  if (ea_mode_of<MODE>() != 0) {
     TM68000::InstructionTimeRound(4);
     if (S == 4)
       TM68000::InstructionTimeRound(4);
   } else if (S == 4) {
     TM68000::InstructionTime(4);
   }
-  apply<S>(op, imm);
+  apply<S, MODE>(op, imm);
 }
 
 // ORI, ANDI, EORI to CCR.
@@ -125,7 +124,7 @@ void immediate_to_sr(ImmediateOp op)
 
 template <int S, int MODE = -1> M68K_INLINE void logic_immediate(ImmediateOp op)
 {
-  if (targets_status_register() && S != 4) {
+  if ((MODE < 0 || MODE == 7) && targets_status_register() && S != 4) {
     if (S == 1)
       immediate_to_ccr(op);
     else

@@ -23,6 +23,14 @@ void movem_sound_chip_wait(uint32_t flag, int words)
     TM68000::InstructionTimeRound((words - 1) & ~3);
 }
 
+// The n bytes from address on are RAM that each read (WRITE false) or write of the
+// current mode may use as it is: the accesses of a MOVEM there need no checks.
+template <bool WRITE> bool plain_ram_block(uint32_t address, uint32_t n)
+{
+  uint32_t a = address & 0xFFFFFF;
+  return !(a & 1) && a + n <= himem && (a >= MEM_FIRST_WRITEABLE || (cpu_supervisor() && (!WRITE || a > 7)));
+}
+
 bool control_mode_for_store()
 {
   int mode = ea_mode();
@@ -104,12 +112,27 @@ template <int S> void movem_from_regs()
   M68000.PrefetchIrc();
   if (S == 4)
     M68000.ExceptionPc = pc + 2;
+  int regs = count_bits_set_in_word(mask);
+  // In RAM written as it is (and with no blit under way), the writes one after the
+  // other, as the full accesses would make them there.
+  uint32_t low = predec ? address - (uint32_t)(regs * S) : address;
+  bool plain = !(ioaccess & IOACCESS_FLAG_DO_BLIT) && plain_ram_block<true>(low, (uint32_t)(regs * S));
   int blit_stores = 0;
   for (int k = 0; k < 16; k++) {
     if (!(mask & (1 << k)))
       continue;
     int reg = predec ? 15 - k : k;
-    if (S == 2) {
+    if (plain) {
+      if (predec)
+        address -= S;
+      abus = address & 0xFFFFFF;
+      if (S == 2)
+        host_wr16(Mem_End_minus_2 - abus, (uint16_t)r[reg]);
+      else
+        host_wr32(Mem_End_minus_4 - abus, (uint32_t)r[reg]);
+      if (!predec)
+        address += S;
+    } else if (S == 2) {
       TM68000::InstructionTimeRound(4);
       if (predec)
         address -= 2;
@@ -134,9 +157,10 @@ template <int S> void movem_from_regs()
         Blitter_Start_Now();
     }
   }
+  if (plain)
+    cpu_cycles -= regs * (S == 4 ? 8 : 4);
   if (predec)
     r[8 + ea_reg()] = (int32_t)address;
-  int regs = count_bits_set_in_word(mask);
   movem_sound_chip_wait(IOACCESS_FLAG_PSG_BUS_JAM_W, S == 2 ? regs : 2 * regs);
 }
 
@@ -152,10 +176,18 @@ template <int S> void movem_to_regs()
   uint32_t address = movem_control_address();
   M68000.PrefetchIrc();
   M68000.ExceptionPc = pc + 2;
+  int regs = count_bits_set_in_word(mask);
+  // With the word read after the last register, in RAM read as it is: the reads one
+  // after the other, as the full accesses would make them there.
+  bool plain = plain_ram_block<false>(address, (uint32_t)(regs * S + 2));
   for (int k = 0; k < 16; k++) {
     if (!(mask & (1 << k)))
       continue;
-    if (S == 2) {
+    if (plain) {
+      uint32_t a = address & 0xFFFFFF;
+      r[k] = S == 2 ? (int16_t)ram_dpeek(a) : (int32_t)ram_lpeek(a);
+      address += S;
+    } else if (S == 2) {
       TM68000::InstructionTimeRound(4);
       r[k] = (int16_t)m68k_dpeek(address);
       address += 2;
@@ -166,11 +198,13 @@ template <int S> void movem_to_regs()
       address += 4;
     }
   }
+  if (plain)
+    cpu_cycles -= regs * (S == 4 ? 8 : 4);
   if (mode == 3)
     r[8 + ea_reg()] = (int32_t)address;
-  m68k_dpeek(address);
+  if (!plain)
+    m68k_dpeek(address);
   TM68000::InstructionTimeRound(4);
-  int regs = count_bits_set_in_word(mask);
   movem_sound_chip_wait(IOACCESS_FLAG_PSG_BUS_JAM_R, (S == 2 ? regs : 2 * regs) + 1);
 }
 
@@ -230,6 +264,20 @@ bool privileged()
 
 void m68k_movem_w_from_regs_or_ext_w() { movem_from_regs<2>(); }
 void m68k_movem_l_from_regs_or_ext_l() { movem_from_regs<4>(); }
+
+// EXT (the data-register mode of the encoding) apart from MOVEM, for the opcode table.
+namespace {
+#define M68K_EXT_OR_MOVEM(S, general) {ext<S>, general, general, general, general, general, general, general}
+const m68k_routine ext_or_movem_w[8] = M68K_EXT_OR_MOVEM(2, m68k_movem_w_from_regs_or_ext_w);
+const m68k_routine ext_or_movem_l[8] = M68K_EXT_OR_MOVEM(4, m68k_movem_l_from_regs_or_ext_l);
+#undef M68K_EXT_OR_MOVEM
+} // namespace
+
+const m68k_mode_variants m68k_line_4_flow_variants[] = {
+  {m68k_movem_w_from_regs_or_ext_w, ext_or_movem_w},
+  {m68k_movem_l_from_regs_or_ext_l, ext_or_movem_l},
+  {nullptr, nullptr},
+};
 void m68k_movem_w_to_regs() { movem_to_regs<2>(); }
 void m68k_movem_l_to_regs() { movem_to_regs<4>(); }
 

@@ -15,14 +15,14 @@ template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
   M68000.ReadModifyWrite = true;
   m68k_get_dest_not_a_mode<S, MODE>();
   M68000.PrefetchIrc();
-  if (memory_operand()) {
+  if (ea_mode_of<MODE>() != 0) {
     TM68000::InstructionTimeRound(4);
     if (S == 4)
       TM68000::InstructionTimeRound(4);
   } else if (S == 4) {
     TM68000::InstructionTime(2);
   }
-  uint32_t d = dest_value<S>();
+  uint32_t d = dest_value_in_mode<S, MODE>();
   uint32_t result;
   switch (op) {
   case UN_NEG:
@@ -30,9 +30,12 @@ template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
     // 0 - d (- X): the flags of that subtraction.
     uint16_t old_sr = sr;
     result = 0 - d - (op == UN_NEGX && (sr & SR_X) ? 1 : 0);
-    flags_sub<S>(d, 0, result);
-    if (op == UN_NEGX)
+    if (op == UN_NEGX) {
+      flags_sub<S>(d, 0, result);
       flags_keep_z_unless_nonzero<S>(old_sr, result);
+    } else {
+      flags_of_sub<S>(d, 0);
+    }
     break;
   }
   case UN_NOT:
@@ -46,12 +49,12 @@ template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
       M68000.DataBus = (uint16_t)(pc + 2);
     break;
   }
-  set_dest_value<S>(result);
+  set_dest_value_in_mode<S, MODE>(result);
 }
 
-template <int S> void tst()
+template <int S, int MODE = -1> void tst()
 {
-  uint32_t v = m68k_read_dest<S>();
+  uint32_t v = MODE < 0 ? m68k_read_dest<S>() : ea_modes::read_dest<S, MODE>();
   M68000.PrefetchIrc();
   flags_nz_clear_vc<S>(v);
 }
@@ -251,11 +254,15 @@ void m68k_tas()
 namespace {
 
 template <UnaryOp OP, int S, int MODE> void unary_in_mode() { unary<S, MODE>(OP); }
+template <int S, int MODE> void tst_in_mode() { tst<S, MODE>(); }
 
 M68K_SIZES_BY_MODE(negx, unary_in_mode, UN_NEGX)
 M68K_SIZES_BY_MODE(clr, unary_in_mode, UN_CLR)
 M68K_SIZES_BY_MODE(neg, unary_in_mode, UN_NEG)
 M68K_SIZES_BY_MODE(not_, unary_in_mode, UN_NOT)
+const m68k_routine tst_b[8] = M68K_BY_MODE(tst_in_mode, 1);
+const m68k_routine tst_w[8] = M68K_BY_MODE(tst_in_mode, 2);
+const m68k_routine tst_l[8] = M68K_BY_MODE(tst_in_mode, 4);
 
 } // namespace
 
@@ -264,5 +271,6 @@ const m68k_mode_variants m68k_line_4_variants[] = {
   {m68k_clr_b, clr_b}, {m68k_clr_w, clr_w}, {m68k_clr_l, clr_l},
   {m68k_neg_b, neg_b}, {m68k_neg_w, neg_w}, {m68k_neg_l, neg_l},
   {m68k_not_b, not__b}, {m68k_not_w, not__w}, {m68k_not_l, not__l},
+  {m68k_tst_b, tst_b}, {m68k_tst_w, tst_w}, {m68k_tst_l, tst_l},
   {nullptr, nullptr},
 };

@@ -18,14 +18,16 @@ class TM68000 {
 public:
   uint32_t ExceptionPc;   // program counter for a bus- or address-error frame
   // The three fields the instruction step clears, side by side so that one store does it.
+  // The fields that handlers write are no byte types: a store of a char type may alias
+  // every variable, and the compiler would load the CPU's state again after each one.
   bool ReadModifyWrite;   // the running instruction reads its destination before writing it
   bool EClockSynced;
-  int8_t PrefetchState;   // 0 done, 1 closing prefetch owed, 2 refetch after the write
+  int16_t PrefetchState;  // 0 done, 1 closing prefetch owed, 2 refetch after the write
   bool UseSavedIrd;       // the next prefetch after a jump puts SavedIrd in the first word
   uintptr_t FetchForCallPtr; // where FetchForCall read SavedIrd
   uint16_t SavedIrd;      // first word of a JSR target, read before the return address is pushed
   uint8_t EClockWait[3];
-  uint8_t TraceState;     // 4: the trace exception follows this instruction
+  uint16_t TraceState;    // 4: the trace exception follows this instruction
   uint16_t DataBus;       // last word seen on the data bus
 
   TM68000() { Reset(); }
@@ -34,7 +36,9 @@ public:
   void Process();
   // Instructions until the cycle budget is spent or the run is asked to stop.
   void ProcessWhileRunning();
-  inline void Step();
+  // One instruction; true when it went through the unusual path (trace, I/O requests).
+  inline bool Step();
+  void Unusual();
   void AfterInstruction();
 
   static void InstructionTime(int n) { cpu_cycles -= n; }
@@ -45,16 +49,22 @@ public:
   }
 
   inline void SetPC(uint32_t address);
-  void SetPCSlow(uint32_t address);
+  void SetPCSlow(uint32_t address) __attribute__((cold));
   void PrefetchSetPC();
   // The read of a jump or branch target's word that raises its address or bus error.
   static inline void ReadJumpTarget(uint32_t address);
   // That read and SetPC, one after the other.
   inline void JumpTo(uint32_t address);
-  inline void JumpInBlock(uint32_t address, uint32_t a, uint16_t first);
+  template <bool AFTER_CALL_FETCH> inline void JumpInBlock(uint32_t address, uint32_t a, uint16_t first);
+  // The jump's read of its target's word from the block (into m68k_src_w) and JumpInBlock.
+  template <bool AFTER_CALL_FETCH> inline void JumpInBlockRead(uint32_t address, uint32_t a);
+  // A taken Bcc or DBcc to a target whose word the block gives: its charges (2 and 4
+  // with rounding before the jump, 4 after it) and the jump. False, with nothing done,
+  // for any other target.
+  inline bool BranchInBlock(uint32_t target);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
-  void RefetchIr();
+  void RefetchIr() __attribute__((cold));
   void FetchForCall(uint32_t address);
   void Interrupt(uint32_t handler);
   void Unstop();
@@ -83,53 +93,70 @@ public:
   inline void GetDestWordNotAOrD();
 
   // Slow parts of the instruction stream, outside the memory blocks.
-  void FetchWordSpecial(uint16_t& out);
-  void PrefetchIrcSpecial();
-  void FetchBoundReached();
+  // FetchWord's queue update outside the blocks (the word itself is the queue's head).
+  void FetchWordSpecial() __attribute__((cold));
+  void PrefetchIrcSpecial() __attribute__((cold));
+  void FetchBoundReached() __attribute__((cold));
 };
 
 extern TM68000 M68000;
 
-// Prefetch queue and fetch pointer. The fetch pointer is kept as the ST
-// address of the word it stands for; fetch_host_base maps it into the block
-// the stream is read from.
+// Prefetch queue and fetch pointer. The fetch pointer is kept as the host location
+// of the word at the fetch address, in the block the stream is read from, so that
+// a fetch reads it at once; fetch_host_base maps ST addresses into that block. The
+// pointer moves down as the address moves up (the blocks are stored reversed), and
+// stays above the bound's pointer while the stream is in its block.
 extern uint16_t prefetch_buf[2];
 extern bool prefetched_2;
-extern uint32_t lpfetch;          // ST address of the word the fetch pointer stands for
-extern uint32_t lpfetch_bound;    // the stream leaves its block when lpfetch reaches this
+extern uintptr_t fetch_ptr;       // fetch_host_base - the fetch address
+extern uint32_t lpfetch_bound;    // the stream leaves its block when the fetch address reaches this
+extern uintptr_t fetch_ptr_bound; // fetch_host_base - lpfetch_bound
 extern uintptr_t fetch_host_base; // the host word of ST address a is at fetch_host_base - a
 extern bool fetch_special;        // the stream is not read from a block (I/O, palette, memory not fitted)
 // The addresses of the RAM or ROM block the stream reads, [fetch_block_start,
 // fetch_block_end), where a jump needs no new choice of region; empty otherwise.
 // The block counts while it is still where it was (a new RAM or TOS moves it) and,
-// for RAM, below the live top of RAM, himem.
+// for RAM, below the live top of RAM, himem. The range leaves out RAM's protected
+// low area, so that every read of its words is allowed, and the last word before
+// the stream's bound, so that the word after each of its words is in the block.
 extern uint32_t fetch_block_start, fetch_block_end;
 extern bool fetch_block_is_ram;
 extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
 
+// The ST address of the word at the fetch pointer.
+inline uint32_t fetch_address() { return (uint32_t)(fetch_host_base - fetch_ptr); }
+
 // The target lies in the stream's RAM or ROM block: its words are read from the block.
+// RAM's block is the same for every address below the live top of RAM, so that its
+// saved end need not be tested.
 M68K_INLINE bool in_fetch_block(uint32_t a)
 {
-  if (a < fetch_block_start || a >= fetch_block_end)
+  if (a < fetch_block_start)
     return false;
   if (fetch_block_is_ram)
     return a < himem && fetch_block_end_minus_2 == Mem_End_minus_2;
-  return fetch_block_end_minus_2 == Rom_End_minus_2;
+  return a < fetch_block_end && fetch_block_end_minus_2 == Rom_End_minus_2;
 }
 
 void set_pc(uint32_t address);
 
+// A jump target whose word the block gives as the full read would: even and inside
+// the stream's block.
+M68K_INLINE bool jump_target_in_block(uint32_t a) { return !(a & 1) && in_fetch_block(a); }
+
 // A jump to a, even and inside the stream's block, whose first word is first: the
-// queue is filled from the block as the full choice of region would fill it.
-M68K_INLINE void TM68000::JumpInBlock(uint32_t address, uint32_t a, uint16_t first)
+// queue is filled from the block as the full choice of region would fill it. Only
+// a JSR (FetchForCall) sets UseSavedIrd, so that a branch need not test it.
+template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlock(uint32_t address, uint32_t a, uint16_t first)
 {
   pc_high_byte = address & 0xFF000000;
   pc = a;
-  prefetch_buf[0] = UseSavedIrd ? SavedIrd : first;
-  prefetch_buf[1] = a + 2 < lpfetch_bound ? host_rd16((const uint8_t*)(fetch_host_base - a - 2)) : 0xFFFF;
-  lpfetch = a + 2;
+  prefetch_buf[0] = AFTER_CALL_FETCH && UseSavedIrd ? SavedIrd : first;
+  fetch_ptr = fetch_host_base - a - 2;
+  prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
   prefetched_2 = true;
-  UseSavedIrd = false;
+  if (AFTER_CALL_FETCH)
+    UseSavedIrd = false;
 }
 
 M68K_INLINE void TM68000::SetPC(uint32_t address)
@@ -138,45 +165,66 @@ M68K_INLINE void TM68000::SetPC(uint32_t address)
   if ((a & 1) || !in_fetch_block(a))
     SetPCSlow(address);
   else
-    JumpInBlock(address, a, host_rd16((const uint8_t*)(fetch_host_base - a)));
+    JumpInBlock<true>(address, a, host_rd16((const uint8_t*)(fetch_host_base - a)));
 }
 
 M68K_INLINE void TM68000::ReadJumpTarget(uint32_t address)
 {
   uint32_t a = address & 0xFFFFFF;
-  if (!(a & 1) && in_fetch_block(a) && (!fetch_block_is_ram || ram_readable(a)))
+  if (jump_target_in_block(a))
     m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
   else
     ReadW(address);
 }
 
+template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlockRead(uint32_t address, uint32_t a)
+{
+  m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
+  JumpInBlock<AFTER_CALL_FETCH>(address, a, m68k_src_w);
+}
+
+// The fetch of the word after the opcode's extension word would not reach the
+// stream's bound. A branch whose displacement is that extension word (at the queue's
+// head) and that jumps inside the stream's block need not make it: the jump refills
+// the queue. (A stream outside the blocks has no block to jump inside.)
+M68K_INLINE bool next_word_in_queue() { return fetch_ptr - 2 > fetch_ptr_bound; }
+
+M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
+{
+  uint32_t a = target & 0xFFFFFF;
+  if (!jump_target_in_block(a))
+    return false;
+  cpu_cycles = ((cpu_cycles - 6) & -4) - 4;
+  JumpInBlockRead<false>(target, a);
+  return true;
+}
+
 M68K_INLINE void TM68000::JumpTo(uint32_t address)
 {
   uint32_t a = address & 0xFFFFFF;
-  if ((a & 1) || !in_fetch_block(a) || (fetch_block_is_ram && !ram_readable(a))) {
+  if (!jump_target_in_block(a)) {
     ReadW(address);
     SetPC(address);
     return;
   }
-  m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - a));
-  JumpInBlock(address, a, m68k_src_w);
+  JumpInBlockRead<true>(address, a);
 }
 
 M68K_INLINE void TM68000::FetchWord(uint16_t& out)
 {
   out = prefetch_buf[0];
   if (fetch_special) {
-    FetchWordSpecial(out);
+    FetchWordSpecial();
     return;
   }
   if (prefetched_2) {
     prefetch_buf[0] = prefetch_buf[1];
     prefetched_2 = false;
   } else {
-    prefetch_buf[0] = host_rd16((const uint8_t*)(fetch_host_base - lpfetch));
+    prefetch_buf[0] = host_rd16((const uint8_t*)fetch_ptr);
   }
-  lpfetch += 2;
-  if (lpfetch >= lpfetch_bound)
+  fetch_ptr -= 2;
+  if (fetch_ptr <= fetch_ptr_bound)
     FetchBoundReached();
 }
 
@@ -185,12 +233,12 @@ M68K_INLINE void TM68000::PrefetchIrc()
   if (fetch_special)
     PrefetchIrcSpecial();
   else
-    prefetch_buf[1] = host_rd16((const uint8_t*)(fetch_host_base - lpfetch));
+    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
   prefetched_2 = true;
   InstructionTimeRound(4);
 }
 
-inline uint16_t m68k_fetchW()
+M68K_INLINE uint16_t m68k_fetchW()
 {
   uint16_t w;
   M68000.FetchWord(w);
@@ -198,14 +246,14 @@ inline uint16_t m68k_fetchW()
 }
 inline uint16_t m68k_fetchB() { return m68k_fetchW(); }
 // An extension word, with pc moved past it.
-inline uint16_t m68k_fetch_extension()
+M68K_INLINE uint16_t m68k_fetch_extension()
 {
   uint16_t w = m68k_fetchW();
   pc += 2;
   return w;
 }
 inline uint32_t m68k_fetch_displacement() { return (uint32_t)(int32_t)(int16_t)m68k_fetch_extension(); }
-inline uint32_t m68k_fetchL()
+M68K_INLINE uint32_t m68k_fetchL()
 {
   uint16_t hi, lo;
   M68000.FetchWord(hi);

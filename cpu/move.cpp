@@ -12,13 +12,14 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
 {
   M68000.PrefetchState = 1;
   constexpr int dest_mode = DEST_MODE;
-  int dest_reg = (ir >> 9) & 7;
-  if ((dest_mode == 7 && dest_reg >= 2) || (S == 1 && (dest_mode == 1 || ea_mode() == 1))) {
+  if ((dest_mode == 7 && ((ir >> 9) & 7) >= 2) || (S == 1 && (dest_mode == 1 || ea_mode() == 1))) {
     m68k_unrecognised();
     return;
   }
   m68k_get_source_mode<S, SOURCE_MODE>(true);
   uint32_t value = source_value<S>();
+  // Taken from ir after the source, so that nothing is kept across its out-of-line paths.
+  int dest_reg = (ir >> 9) & 7;
   M68000.ExceptionPc = pc + 2;
   if (dest_mode == 0) {
     set_register<S>(dest_reg, value);
@@ -34,6 +35,8 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   constexpr int extra = S == 4 ? 4 : 0;
   int32_t& an = r[8 + dest_reg];
   uint32_t step = m68k_an_step(dest_reg, S);
+  // PrefetchState as set here, known to the compiler until a write outside plain RAM.
+  int state = 1;
   switch (dest_mode) {
   case 2:
   case 3:
@@ -43,7 +46,7 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   case 4:
     TM68000::InstructionTime(4 + extra);
     M68000.PrefetchIrc();
-    M68000.PrefetchState = 0;
+    M68000.PrefetchState = state = 0;
     abus = (uint32_t)an - step;
     break;
   case 5:
@@ -67,7 +70,7 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
       abus = m68k_fetchL();
       pc += 4;
       if (ea_mode() >= 2 && (ir & 0x3F) != 0x3C)
-        M68000.PrefetchState = 2;
+        M68000.PrefetchState = state = 2;
     }
   }
   flags_nz_clear_vc<S>(value);
@@ -75,16 +78,18 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
     M68000.DataBus |= (uint16_t)(int16_t)(int8_t)value;
   else if (S == 4)
     M68000.DataBus = (uint16_t)value;
-  if (!m68k_poke_abus_plain<S>(value))
+  if (!m68k_poke_abus_plain<S>(value)) {
     sized_poke_abus<S>(value);
+    state = M68000.PrefetchState;
+  }
   if (dest_mode == 3)
     an += (int32_t)step;
   else if (dest_mode == 4)
     an -= (int32_t)step;
-  if (M68000.PrefetchState == 2) {
+  if (state == 2) {
     M68000.RefetchIr();
     M68000.PrefetchIrc();
-  } else if (M68000.PrefetchState == 1) {
+  } else if (state == 1) {
     M68000.PrefetchIrc();
   }
 }

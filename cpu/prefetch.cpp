@@ -9,8 +9,9 @@ TM68000 M68000;
 
 uint16_t prefetch_buf[2];
 bool prefetched_2;
-uint32_t lpfetch;
+uintptr_t fetch_ptr;
 uint32_t lpfetch_bound;
+uintptr_t fetch_ptr_bound;
 uintptr_t fetch_host_base;
 bool fetch_special;
 uint32_t fetch_block_start, fetch_block_end;
@@ -32,6 +33,19 @@ inline uintptr_t host_base_for(const uint8_t* block_end_minus_2, uint32_t block_
 }
 
 inline uint16_t block_word(uint32_t a) { return host_rd16((const uint8_t*)(fetch_host_base - a)); }
+
+// The stream reads the block at host base from ST address a on, up to bound.
+void set_fetch(uintptr_t base, uint32_t a, uint32_t bound)
+{
+  fetch_host_base = base;
+  fetch_ptr = base - a;
+  lpfetch_bound = bound;
+  fetch_ptr_bound = base - bound;
+}
+
+// The host base of the I/O stream, which reads its words at pc and never through the
+// pointer: far enough above every ST address that the pointer's arithmetic stays in range.
+const uintptr_t IO_STREAM_BASE = UINTPTR_MAX / 2;
 
 bool in_palette_registers(uint32_t a) { return a >= PALETTE_BASE && a < PALETTE_REGS_END; }
 
@@ -64,8 +78,9 @@ inline uintptr_t palette_host_base()
 
 // The memory block that holds the instruction word at a (RAM, ROM or cartridge):
 // the host base of its words and the address at which the stream leaves it, and
-// the addresses this choice covers (none for the cartridge, which can be taken
-// out while running). False for every other address.
+// the addresses where a jump keeps this choice (as fetch_block_start and _end tell;
+// none for the cartridge, which can be taken out while running). False for every
+// other address.
 struct StreamBlock {
   uintptr_t base;
   uint32_t bound;
@@ -76,13 +91,13 @@ struct StreamBlock {
 inline bool stream_block(uint32_t a, StreamBlock& b)
 {
   if (a < himem) {
-    b = {host_base_for(Mem_End_minus_2, 0), mem_len + 160, 0, himem, true};
+    b = {host_base_for(Mem_End_minus_2, 0), mem_len + 160, MEM_FIRST_WRITEABLE, himem, true};
   } else if (a >= rom_addr && a <= 0xE3FFFF) {
-    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xE40000, rom_addr, 0xE40000, false};
+    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xE40000, rom_addr, 0xE40000 - 2, false};
   } else if (a >= MEM_CART_BASE && a < MEM_CART_END && cart != nullptr) {
     b = {host_base_for(Cart_End_minus_2, MEM_CART_BASE), MEM_CART_END, 0, 0, false};
   } else if (a >= MEM_TOS_HIGH_BASE && a <= 0xFEFFFF && tos_high) {
-    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xFF0000, MEM_TOS_HIGH_BASE, 0xFF0000, false};
+    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xFF0000, MEM_TOS_HIGH_BASE, 0xFF0000 - 2, false};
   } else {
     return false;
   }
@@ -95,23 +110,21 @@ void set_special_stream()
   if (in_palette_registers(pc)) {
     fetch_special = true;
     fetch_region = FETCH_PALETTE;
-    fetch_host_base = palette_host_base();
-    lpfetch_bound = PALETTE_IMAGE_END;
+    set_fetch(palette_host_base(), pc, PALETTE_IMAGE_END);
   } else if (in_not_fitted(pc)) {
     fetch_special = true;
     fetch_region = FETCH_NOT_FITTED;
-    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
-    lpfetch = xbios2 & ~1u;
-    lpfetch_bound = mem_len + 160;
+    set_fetch(host_base_for(Mem_End_minus_2, 0), xbios2 & ~1u, mem_len + 160);
   } else if (pc >= MEM_IO_BASE) {
     fetch_special = true;
     fetch_region = FETCH_IO;
+    // Words are read at pc here; the fetch pointer moves on with the queue but
+    // never reaches a bound.
+    set_fetch(IO_STREAM_BASE, pc, 0xFFFFFFFF);
   } else {
     // Nothing to execute here: the stream is parked on address 0 and the
     // opcode fetch raises the bus error.
-    fetch_host_base = host_base_for(Mem_End_minus_2, 0);
-    lpfetch = 0;
-    lpfetch_bound = 4;
+    set_fetch(host_base_for(Mem_End_minus_2, 0), 0, 4);
   }
 }
 
@@ -138,6 +151,7 @@ void TM68000::SetPCSlow(uint32_t address)
   pc_high_byte = address & 0xFF000000;
   pc = address & 0xFFFFFF;
   fetch_block_start = fetch_block_end = 0;
+  fetch_block_is_ram = false;
   if (pc & 1) {
     // The 68000 cannot fetch from an odd address.
     exception(BOMBS_ADDRESS_ERROR, EA_FETCH, address);
@@ -145,11 +159,9 @@ void TM68000::SetPCSlow(uint32_t address)
   }
   fetch_special = false;
   fetch_region = FETCH_BLOCK;
-  lpfetch = pc;
   StreamBlock b;
   if (stream_block(pc, b)) {
-    fetch_host_base = b.base;
-    lpfetch_bound = b.bound;
+    set_fetch(b.base, pc, b.bound);
     fetch_block_start = b.start;
     fetch_block_end = b.end;
     fetch_block_is_ram = b.ram;
@@ -167,18 +179,20 @@ void TM68000::PrefetchSetPC()
     prefetch_buf[1] = io_read_w(pc + 2);
   } else if (fetch_region == FETCH_NOT_FITTED) {
     prefetch_buf[0] = prefetch_buf[1] = 0xFFFF;
-    lpfetch += 2;
+    fetch_ptr -= 2;
   } else if (fetch_region == FETCH_BLOCK) {
-    prefetch_buf[0] = block_word(lpfetch);
+    uint32_t a = fetch_address();
+    prefetch_buf[0] = block_word(a);
     // The word after the last one of a block is not read from the host.
-    prefetch_buf[1] = lpfetch + 2 < lpfetch_bound ? block_word(lpfetch + 2) : 0xFFFF;
-    lpfetch += 2;
+    prefetch_buf[1] = a + 2 < lpfetch_bound ? block_word(a + 2) : 0xFFFF;
+    fetch_ptr -= 2;
     if (UseSavedIrd)
       prefetch_buf[0] = SavedIrd;
   } else {
-    prefetch_buf[0] = region_word(lpfetch);
-    prefetch_buf[1] = lpfetch + 2 < lpfetch_bound ? region_word(lpfetch + 2) : 0xFFFF;
-    lpfetch += 2;
+    uint32_t a = fetch_address();
+    prefetch_buf[0] = region_word(a);
+    prefetch_buf[1] = a + 2 < lpfetch_bound ? region_word(a + 2) : 0xFFFF;
+    fetch_ptr -= 2;
     if (UseSavedIrd)
       prefetch_buf[0] = SavedIrd;
   }
@@ -186,9 +200,8 @@ void TM68000::PrefetchSetPC()
   UseSavedIrd = false;
 }
 
-void TM68000::FetchWordSpecial(uint16_t& out)
+void TM68000::FetchWordSpecial()
 {
-  out = prefetch_buf[0];
   if (prefetched_2) {
     prefetch_buf[0] = prefetch_buf[1];
     prefetched_2 = false;
@@ -198,12 +211,12 @@ void TM68000::FetchWordSpecial(uint16_t& out)
   } else if (in_not_fitted(pc)) {
     prefetch_buf[0] = 0xFFFF;
   } else {
-    prefetch_buf[0] = region_word(lpfetch);
+    prefetch_buf[0] = region_word(fetch_address());
   }
   if (in_io_outside_palette(pc))
     return;
-  lpfetch += 2;
-  if (lpfetch >= lpfetch_bound)
+  fetch_ptr -= 2;
+  if (fetch_ptr <= fetch_ptr_bound)
     FetchBoundReached();
 }
 
@@ -214,7 +227,7 @@ void TM68000::PrefetchIrcSpecial()
   else if (in_not_fitted(pc))
     prefetch_buf[1] = 0xFFFF;
   else
-    prefetch_buf[1] = region_word(lpfetch);
+    prefetch_buf[1] = region_word(fetch_address());
 }
 
 void TM68000::FetchBoundReached() { exception(BOMBS_BUS_ERROR, EA_FETCH, pc); }
@@ -226,7 +239,7 @@ void TM68000::RefetchIr()
   else if (fetch_region == FETCH_NOT_FITTED)
     prefetch_buf[0] = 0xFFFF;
   else
-    prefetch_buf[0] = region_word(lpfetch - 2);
+    prefetch_buf[0] = region_word(fetch_address() - 2);
 }
 
 void TM68000::FetchForCall(uint32_t address)

@@ -84,14 +84,16 @@ M68K_INLINE uint32_t shift(ShiftKind kind, bool left, uint32_t value, int bits, 
   return result;
 }
 
+// The count is taken after the prefetch, so that the prefetch's out-of-line path
+// keeps nothing of the handler's.
 template <int S> M68K_INLINE void shift_register(ShiftKind kind, bool left)
 {
+  M68000.PrefetchIrc();
   int count;
   if (ir & 0x20)
     count = r[(ir >> 9) & 7] & 63;
   else
     count = ((ir >> 9) & 7) == 0 ? 8 : (ir >> 9) & 7;
-  M68000.PrefetchIrc();
   TM68000::InstructionTime(2 * count + (S == 4 ? 4 : 2));
   int n = ea_reg();
   set_register<S>(n, shift(kind, left, (uint32_t)r[n], S * 8, count));

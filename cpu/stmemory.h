@@ -64,9 +64,9 @@ inline bool ram_readable(uint32_t a) { return a < himem && (a >= MEM_FIRST_WRITE
 // RAM that the ordinary write rule lets the CPU write.
 inline bool ram_writeable(uint32_t a) { return a < himem && (a >= MEM_FIRST_WRITEABLE || (cpu_supervisor() && a > 7)); }
 
-uint8_t m68k_peek_slow(uint32_t a);
-uint16_t m68k_dpeek_slow(uint32_t a);
-uint32_t m68k_lpeek_slow(uint32_t a, bool at_abus);
+uint8_t m68k_peek_slow(uint32_t a) __attribute__((cold));
+uint16_t m68k_dpeek_slow(uint32_t a) __attribute__((cold));
+uint32_t m68k_lpeek_slow(uint32_t a, bool at_abus) __attribute__((cold));
 
 inline uint8_t m68k_peek(uint32_t a)
 {
@@ -94,9 +94,9 @@ inline uint32_t m68k_lpeek(uint32_t a)
 
 // Guarded write path at abus, with the check of video memory that the Shifter
 // has fetched but not yet drawn (MOVE).
-void m68k_poke_abus(uint8_t v);
-void m68k_dpoke_abus(uint16_t v);
-void m68k_lpoke_abus(uint32_t v);
+void m68k_poke_abus(uint8_t v) __attribute__((cold));
+void m68k_dpoke_abus(uint16_t v) __attribute__((cold));
+void m68k_lpoke_abus(uint32_t v) __attribute__((cold));
 
 extern uint32_t shifter_draw_pointer; // the video counter (video/shifter.h)
 
@@ -119,7 +119,7 @@ template <int S> M68K_INLINE bool m68k_poke_abus_plain(uint32_t v)
   if ((S > 1 && (a & 1)) || a >= himem || a < MEM_FIRST_WRITEABLE || a >= shifter_draw_pointer)
     return false;
   abus = a;
-  host_write_sized<S>(Mem_End - S - a, v);
+  host_write_sized<S>((S == 1 ? Mem_End_minus_1 : S == 2 ? Mem_End_minus_2 : Mem_End_minus_4) - a, v);
   return true;
 }
 
@@ -157,9 +157,9 @@ inline void m68k_lpoke(uint32_t a, uint32_t v)
 
 // Destination rule: points m68k_dest at the write target of a 1, 2 or 4 byte
 // operand at address a, staging writes to the I/O area in iobuffer.
-void m68k_set_dest_b_slow(uint32_t a);
-void m68k_set_dest_w_slow(uint32_t a);
-void m68k_set_dest_l_slow(uint32_t a);
+void m68k_set_dest_b_slow(uint32_t a) __attribute__((cold));
+void m68k_set_dest_w_slow(uint32_t a) __attribute__((cold));
+void m68k_set_dest_l_slow(uint32_t a) __attribute__((cold));
 
 inline void m68k_set_dest_b(uint32_t a)
 {

@@ -533,16 +533,15 @@ void VBLInterrupt() {
   autovector_interrupt(true);
 }
 
-void check_for_interrupts_pending() {
-  if (ioaccess & (0x1000 | 0x2000)) {
-    prepare_event_again();
-    return;
-  }
+bool take_pending_interrupts() {
+  if (ioaccess & (0x1000 | 0x2000)) return true;
+  bool acted = false;
   if (!(ioaccess & 0x800) && cpu_level() < 6) {
     int t_now = now();
     int since_write = time_diff(t_now, MC68901.WriteTime);
     bool written_recently = exact() && since_write >= 0 && since_write <= 4;
-    for (int ch = 15; ch >= 0; ch--) {
+    int ch;
+    for (ch = 15; ch >= 0; ch--) {
       uint8_t bit = mfp_channel_bit(ch);
       if (mfp_reg[mfp_bank_reg(MFPR_ISRA, ch)] & bit) break;
       if (exact() && MC68901.CheckSpurious(ch)) break;
@@ -583,12 +582,20 @@ void check_for_interrupts_pending() {
       mfp_interrupt(take, t_now);
       break;
     }
+    acted = ch >= 0;  // the search stopped at a channel rather than passing over all
   }
   if (vbl_pending && cpu_level() <= 3) {
     VBLInterrupt();
+    acted = true;
   } else if (hbl_pending && cpu_level() <= 1 &&
              shifter_line_cycle() < scanline_time_in_cpu_cycles_at_start_of_vbl) {
     HBLInterrupt();
+    acted = true;
   }
+  return acted;
+}
+
+void check_for_interrupts_pending() {
+  take_pending_interrupts();
   prepare_event_again();
 }

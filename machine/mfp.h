@@ -92,6 +92,10 @@ void handle_timeout(int timer);
 void event_timer_b();
 void calc_time_of_next_timer_b();
 void check_for_interrupts_pending();
+// Its part before the choice of the next event: true when it did anything that may
+// change that choice (took an interrupt, charged time, left a request), false when
+// it found nothing to take, after which the last choice still stands.
+bool take_pending_interrupts();
 void mfp_interrupt(int channel, int time);
 void HBLInterrupt();
 void VBLInterrupt();

@@ -572,7 +572,7 @@ void run() {
       while (cpu_cycles <= 0) {
         screen_event_vector();
         prepare_next_event();
-        if (cpu_cycles > 0) check_for_interrupts_pending();
+        if (cpu_cycles > 0 && take_pending_interrupts()) prepare_event_again();
       }
     }
     break;

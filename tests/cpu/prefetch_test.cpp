@@ -8,6 +8,7 @@
 #include "cpu/exception.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
+#include "machine/blitter.h"
 #include "machine/option.h"
 #include "test_machine.h"
 #include "video/shifter.h"
@@ -91,19 +92,46 @@ TEST(Prefetch, TheStreamEndsWithABusErrorPastTheFiller)
   EXPECT_EQ(fetched, (158u + 2) / 2 - 1);
 }
 
-TEST(Prefetch, CodeRunsFromThePaletteImage)
+TEST(Prefetch, CodeRunsFromThePaletteImageAndJumpsBackToRam)
 {
   TestMachine m;
+  m.put_words(0x2000, {0x7407, NOP, NOP}); // moveq #7,d2
   m.start(0x1000);
+  r[8] = 0x2000;
   // Palette register n (0xFF8240 + 2n) lies at byte offset 78 - 2n.
   host_wr16(palette_exec_mem + 78, 0x7005); // moveq #5,d0
   host_wr16(palette_exec_mem + 76, 0x7206); // moveq #6,d1
+  host_wr16(palette_exec_mem + 74, 0x4ED0); // jmp (a0)
   M68000.SetPC(0xFF8240);
   m.step();
   m.step();
   EXPECT_EQ(r[0], 5);
   EXPECT_EQ(r[1], 6);
   EXPECT_EQ(pc, 0xFF8244u);
+  m.step(); // the RAM block the stream came from is not taken for the palette's
+  EXPECT_EQ(pc, 0x2000u);
+  m.step();
+  EXPECT_EQ(r[2], 7);
+}
+
+TEST(Prefetch, CodeRunsFromTheBlittersHalftoneRegisters)
+{
+  TestMachine m;
+  int saved_type = KVLOption.STType;
+  KVLOption.STType = STE; // the STE's Blitter: I/O registers that read back as written
+  uint16_t code[] = {0x7005, 0x7206, NOP, 0x7407, NOP, NOP}; // moveq #5,d0; moveq #6,d1; nop; moveq #7,d2
+  for (int i = 0; i < 6; i++)
+    Blit.halftone[i] = code[i];
+  m.start(0x1000);
+  M68000.SetPC(0xFF8A00);
+  for (int i = 0; i < 4; i++)
+    m.step();
+  KVLOption.STType = saved_type;
+  EXPECT_FALSE(m.faulted);
+  EXPECT_EQ(r[0], 5);
+  EXPECT_EQ(r[1], 6);
+  EXPECT_EQ(r[2], 7);
+  EXPECT_EQ(pc, 0xFF8A08u);
 }
 
 TEST(Prefetch, TheProgramCountersTopByteIsKeptAndStacked)
