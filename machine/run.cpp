@@ -71,6 +71,7 @@ uint32_t avg_frame_time = 0, avg_frame_time_timer = 0;
 int avg_frame_time_counter = 0;
 int shortcut_vbl_count = 0;
 bool psg_always_capture_on_start = false;
+void (*scanline_observer)() = nullptr;
 
 const EVENTPROC event_mfp_timer_timeout[4] = {event_timer_a_timeout, event_timer_b_timeout,
                                               event_timer_c_timeout, event_timer_d_timeout};
@@ -213,6 +214,7 @@ void event_scanline() {
   hbl_count.store(time_add(c, 1), std::memory_order_release);
   ports_take_notices();
   if (c == agenda_next_time && agenda_length) agenda_process();
+  if (scanline_observer) scanline_observer();
 
   if (KVLOption.HD6301Emu && !HD6301.crashed) {
     if (hd6301_run_cycles(Shifter.current_line.cycles / 8) == -1) HD6301.crashed = 1;
