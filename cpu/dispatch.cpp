@@ -196,17 +196,15 @@ M68K_INLINE bool TM68000::Step()
   ReadModifyWrite = false;
   EClockSynced = false;
   // At an instruction boundary the queue holds the opcode and the word after it
-  // (in every region: the I/O stream moves on as the others do, reading at pc).
-  if (prefetched_2) {
-    ir = prefetch_buf[0];
-    prefetch_buf[0] = prefetch_buf[1];
-    prefetched_2 = false;
-    fetch_ptr -= 2;
-    if (fetch_ptr <= fetch_ptr_bound)
-      FetchBoundReached();
-  } else {
-    FetchWord(ir);
-  }
+  // (in every region: the I/O stream moves on as the others do, reading at pc):
+  // every instruction ends with its closing prefetch or a jump's refill, and every
+  // exception entry and reset refills it too.
+  ir = prefetch_buf[0];
+  prefetch_buf[0] = prefetch_buf[1];
+  prefetched_2 = false;
+  fetch_ptr -= 2;
+  if (fetch_ptr <= fetch_ptr_bound)
+    FetchBoundReached();
   pc += 2;
   ExceptionPc = pc;
   m68k_opcode_table[ir]();
