@@ -120,6 +120,7 @@ extern bool fetch_special;        // the stream is not read from a block (I/O, p
 // low area, so that every read of its words is allowed, and the last word before
 // the stream's bound, so that the word after each of its words is in the block.
 extern uint32_t fetch_block_start, fetch_block_end;
+extern uint32_t fetch_block_size; // fetch_block_end - fetch_block_start, with RAM's end the top of RAM
 extern bool fetch_block_is_ram;
 extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
 
@@ -139,6 +140,16 @@ M68K_INLINE bool in_fetch_block(uint32_t a)
 }
 
 void set_pc(uint32_t address);
+// The top of RAM moved: RAM's block ends there.
+void fetch_block_follow_himem();
+
+// A target of the running instruction's jump inside the stream's block. The block is
+// where that instruction came from, so it is still where it was (a new RAM or TOS
+// comes with a new choice of region), and its size follows the top of RAM.
+M68K_INLINE bool jump_target_in_stream_block(uint32_t a)
+{
+  return !(a & 1) && a - fetch_block_start < fetch_block_size;
+}
 
 // A jump target whose word the block gives as the full read would: even and inside
 // the stream's block.
@@ -192,7 +203,7 @@ M68K_INLINE bool next_word_in_queue() { return fetch_ptr - 2 > fetch_ptr_bound; 
 M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
 {
   uint32_t a = target & 0xFFFFFF;
-  if (!jump_target_in_block(a))
+  if (!jump_target_in_stream_block(a))
     return false;
   cpu_cycles = ((cpu_cycles - 6) & -4) - 4;
   JumpInBlockRead<false>(target, a);
@@ -202,7 +213,7 @@ M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
 M68K_INLINE void TM68000::JumpTo(uint32_t address)
 {
   uint32_t a = address & 0xFFFFFF;
-  if (!jump_target_in_block(a)) {
+  if (!jump_target_in_stream_block(a)) {
     ReadW(address);
     SetPC(address);
     return;
