@@ -387,8 +387,7 @@ void dbcc()
   int cc = (ir >> 8) & 15;
   // DBRA (DBF), the commonest, has the condition that never holds.
   if ((cc == 1 || !m68k_condition_holds(cc)) && count != 0 && next_word_in_queue()) {
-    uint32_t target = (pc + (uint32_t)(int32_t)(int16_t)prefetch_buf[0]) | pc_high_byte;
-    if (M68000.BranchInBlock(target)) {
+    if (M68000.BranchInBlock(pc + (uint32_t)(int32_t)(int16_t)prefetch_buf[0])) {
       set_register<2>(n, (uint16_t)(count - 1));
       return;
     }

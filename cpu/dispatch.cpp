@@ -129,7 +129,7 @@ void m68k_0110()
   if (m68k_condition_holds((ir >> 8) & 15)) {
     if (short_form || next_word_in_queue()) {
       int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
-      if (M68000.BranchInBlock((pc + (uint32_t)displacement) | pc_high_byte))
+      if (M68000.BranchInBlock(pc + (uint32_t)displacement))
         return;
     }
   } else if (short_form && ((ir >> 8) & 15) != 1) {
