@@ -73,7 +73,7 @@ void count_cycles() {
 // Counts frame events and cycles once a scan line and stops the run after the last frame.
 void count_frames() {
   count_cycles();
-  deliver_pending_input();
+  if (!pending_input.empty()) deliver_pending_input();
   if (cpu_time_of_last_vbl != last_vbl) {
     last_vbl = cpu_time_of_last_vbl;
     frames_done++;
