@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "machine/shell_services.h"
 #include "cpu/exception.h"
@@ -94,8 +95,15 @@ static screen_event_entry *first_plan_entry() {
 void prepare_event_again() {
   int t = time_add(cpu_time_of_start_of_event_plan, screen_event_pointer->time);
   EVENTPROC routine = screen_event_pointer->event;
-  for (int i = 0; i < 4; i++) {
-    if ((mfp_timer_enabled[i] || mfp_timer_period_change[i]) && time_diff(t, mfp_timer_timeout[i]) >= 0) {
+  // The timers that run or wait for their new period, one bit in each timer's byte, visited
+  // from timer A on: a later timer's timeout at the same time wins.
+  static_assert(sizeof(bool) == 1, "the timers' flags are read four at a time");
+  uint32_t enabled, changing;
+  memcpy(&enabled, mfp_timer_enabled, 4);
+  memcpy(&changing, mfp_timer_period_change, 4);
+  for (uint32_t active = enabled | changing; active; active &= active - 1) {
+    int i = __builtin_ctz(active) >> 3;
+    if (time_diff(t, mfp_timer_timeout[i]) >= 0) {
       t = mfp_timer_timeout[i];
       routine = event_mfp_timer_timeout[i];
     }
