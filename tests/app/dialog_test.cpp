@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../support/tempdir.h"
-#include "../toolkit/xtest_display.h"
+#include "dialog_fixture.h"
 #include "app/dialog.h"
 #include "app/xgui.h"
 #include "toolkit/qvk.h"
@@ -21,23 +21,7 @@ int count_events(void *, Window, XEvent *) {
   return 0;
 }
 
-class DialogTest : public ::testing::Test {
- protected:
-  TestDisplay xs;
-  void SetUp() override {
-    XD = xs.open();
-    if (!XD) GTEST_SKIP() << "no X server: DISPLAY cannot be opened and Xvfb could not be started";
-    InitColoursAndIcons();
-    qvk::load_res(XD);
-  }
-  void TearDown() override {
-    if (!XD) return;
-    CleanupGUI();
-    qvk::free_res(XD);
-    xs.close();
-    XD = nullptr;
-  }
-};
+using DialogTest = DialogGuiTest;
 
 TEST_F(DialogTest, ShowMakesACentredRegisteredWindowAndHideTakesItDown) {
   TVemrDialog dlg;
