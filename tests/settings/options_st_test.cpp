@@ -18,6 +18,7 @@
 #include "machine/agenda.h"
 #include "machine/option.h"
 #include "machine/run.h"
+#include "machine/snapshot_front.h"
 #include "settings/option_page_util.h"
 #include "settings/optionbox.h"
 #include "video/display.h"
@@ -103,6 +104,22 @@ TEST_F(OptionsOnEmuTos, MemoryAndModelChosenOnTheMachinePageAreWhatTosFindsAfter
   // The page built again shows the memory now running.
   open(OPT_PAGE_MACHINE);
   EXPECT_EQ(opt_find_dd(OptionBox.page_window, 910)->selection, 3);
+}
+
+TEST_F(OptionsOnEmuTos, TheMachinePageFollowsASnapshotLoadedWhileItIsOpen) {
+  start(HeadlessOptions());
+  headless_run_frames(200);
+  std::string snapshot = dir / "ste1mb.sts", error;
+  ASSERT_TRUE(headless_save_snapshot(snapshot, error)) << error;
+  open(OPT_PAGE_MACHINE);
+  choose(opt_find_dd(OptionBox.page_window, 910), 3);  // 4 MB
+  choose(opt_find_dd(OptionBox.page_window, 4005), STF);
+  press(button(1000));  // "Perform Cold Reset Now"
+  headless_run_frames(100);
+  ASSERT_EQ(headless_lpeek(PHYSTOP), 0x400000u);
+  ASSERT_TRUE(LoadSnapShot(snapshot.c_str(), false, false, false));
+  EXPECT_EQ(opt_find_dd(OptionBox.page_window, 4005)->selection, 0) << "STE";
+  EXPECT_EQ(opt_find_dd(OptionBox.page_window, 910)->selection, 1) << "1 MB";
 }
 
 TEST_F(OptionsOnEmuTos, AnStProgramSeesTheDetectionAndHacksSwitches) {
