@@ -46,6 +46,10 @@ TEST_F(DialogTest, ShowMakesACentredRegisteredWindowAndHideTakesItDown) {
   long supplied;
   ASSERT_TRUE(XGetWMNormalHints(XD, dlg.Handle, &hints, &supplied));
   EXPECT_EQ(200, hints.max_width);  // fixed size
+  // The centre is asked of the window manager as the program's own place.
+  EXPECT_TRUE(hints.flags & PPosition);
+  EXPECT_EQ((GetScreenWidth() - 200) / 2, hints.x);
+  EXPECT_EQ((GetScreenHeight() - 100) / 2, hints.y);
   xs.pump(100);
   EXPECT_GT(events_seen, 0);  // the expose reached the dialog's procedure
 
