@@ -23,7 +23,10 @@ namespace {
 
 const int MAX_INTRO_HARD_DRIVES = THardDiskManager::MAX_DRIVES;
 
+// Every box of the introduction shows the ST's picture: a message box on the way (an image that
+// is no TOS) leaves its own icon in the shared box.
 int ask(const char *title, const char *buttons, const EasyStr &text, int def = 0) {
+  alert.set_icons(&Ico64, 0, &Ico16, 14);
   return alert.ask(XD, text, Translation(title), buttons, def, 1);
 }
 
@@ -86,7 +89,6 @@ void set_up_home_folder(const EasyStr &folder) {
 }  // namespace
 
 int VemraIntro() {
-  alert.set_icons(&Ico64, 0, &Ico16, 14);
   if (ask("Welcome to Vemra", buttons("Continue", "Abort"),
           Translation("Thank you for running the Vemra Engine. We hope you will get many hours "
                       "of enjoyment from this program. Before you can start there's just a few "

@@ -257,7 +257,8 @@ void event_scanline() {
   }
 
   scanline_drawn_so_far = 0;
-  shifter_draw_pointer &= 0x3FFFFE;
+  // The video counter has the 22 bits of 4 MB, and all 24 where more RAM is fitted.
+  shifter_draw_pointer &= mem_len <= 0x400000 ? 0x3FFFFE : 0xFFFFFE;
   shifter_draw_pointer_at_start_of_line = shifter_draw_pointer;
   cpu_timer_at_start_of_hbl = time_of_next_event;
   Shifter.IncScanline();

@@ -122,6 +122,9 @@ void GUIUpdateRecordBut();
 void GUIUpdateMacroRecordAndPlay();
 void GUIUpdatePortDisplay();
 TOptionChanges &GUIOptionChanges();
+// The options dialog's machine controls brought up to date after the machine changed
+// outside the dialog (a snapshot loaded).
+void GUIUpdateMachineControls();
 // The paste button shows whether text waits to be typed.
 void UpdatePasteButton();
 // The machine information box drawn into the window over the picture at (x, y, w, h) while

@@ -128,6 +128,7 @@ bool LoadSnapShot(const char *path, bool add_to_history, bool show_errors, bool 
     TOptionChanges &changes = GUIOptionChanges();
     changes.NewMemConf0 = changes.NewMemConf1 = changes.NewMonitorSel = -1;
     changes.NewROMFile = "";
+    GUIUpdateMachineControls();
     CheckResetIcon();
     CheckResetDisplay(false);
   } else {

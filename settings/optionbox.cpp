@@ -15,6 +15,7 @@ EasyStr Comlines[5] = {"netscape \"[URL]\"", "netscape \"[URL]\"", "netscape \"m
                        "konqueror \"[PATH]\"", "kfind \"[PATH]\""};
 
 TOptionChanges &GUIOptionChanges() { return OptionBox; }
+void GUIUpdateMachineControls() { OptionBox.MachineUpdateIfVisible(); }
 
 namespace {
 

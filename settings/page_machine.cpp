@@ -174,6 +174,10 @@ void TOptionBox::CreateTOSPage() {
 
 void TOptionBox::MachineUpdateIfVisible() {
   TOSRefreshBox("");
+  if (qvk_dropdown *model = opt_find_dd(page_window, ID_ST_MODEL)) {
+    model->changesel(KVLOption.STType);
+    model->draw();
+  }
   if (qvk_dropdown *mem = opt_find_dd(page_window, ID_MEMORY)) {
     mem->changesel(NewMemConf0 < 0 ? memory_choice_for_length(mem_len)
                                    : memory_choice_for_codes(NewMemConf0, NewMemConf1));

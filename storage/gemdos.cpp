@@ -40,6 +40,21 @@ void vemrdos_ram_read(uint32_t address, uint8_t *bytes, uint32_t length) {
   for (uint32_t k = 0; k < length; k++) bytes[k] = *(p - k);
 }
 
+bool vemrdos_readable_range(uint32_t address, uint64_t length) {
+  uint64_t end = uint64_t(address) + length;
+  if (vemrdos_ram_range(address, length)) return true;
+  if (tos_len && address >= rom_addr && end <= uint64_t(rom_addr) + tos_len) return true;
+  return cart && address >= MEM_CART_BASE && end <= MEM_CART_END;
+}
+
+void vemrdos_mem_read(uint32_t address, uint8_t *bytes, uint32_t length) {
+  if (address < himem) return vemrdos_ram_read(address, bytes, length);
+  const uint8_t *p = address >= rom_addr && address - rom_addr < tos_len
+                         ? Rom_End_minus_1 - (address - rom_addr)
+                         : Cart_End_minus_1 - (address - MEM_CART_BASE);
+  for (uint32_t k = 0; k < length; k++) bytes[k] = *(p - k);
+}
+
 void vemrdos_ram_poke(uint32_t address, uint8_t value) { *(Mem_End_minus_1 - address) = value; }
 void vemrdos_ram_dpoke(uint32_t address, uint16_t value) { host_wr16(Mem_End_minus_2 - address, value); }
 void vemrdos_ram_lpoke(uint32_t address, uint32_t value) { host_wr32(Mem_End_minus_4 - address, value); }

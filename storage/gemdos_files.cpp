@@ -170,14 +170,15 @@ bool fread_fwrite(bool writing) {
     if (count > left) count = uint32_t(left);
   }
   if (count == 0) return vemrdos_return(0), true;
-  if (!vemrdos_ram_range(buffer, count)) return vemrdos_return(GEMDOS_EIMBA), true;
+  bool usable = writing ? vemrdos_readable_range(buffer, count) : vemrdos_ram_range(buffer, count);
+  if (!usable) return vemrdos_return(GEMDOS_EIMBA), true;
   std::vector<uint8_t> chunk(std::min<uint32_t>(count, 0x10000));
   uint32_t moved = 0;
   while (moved < count) {
     uint32_t n = std::min<uint32_t>(count - moved, uint32_t(chunk.size()));
     size_t done;
     if (writing) {
-      vemrdos_ram_read(buffer + moved, chunk.data(), n);
+      vemrdos_mem_read(buffer + moved, chunk.data(), n);
       done = fwrite(chunk.data(), 1, n, f);
     } else {
       done = fread(chunk.data(), 1, n, f);

@@ -14,6 +14,10 @@
 bool vemrdos_ram_range(uint32_t address, uint64_t length);
 void vemrdos_ram_write(uint32_t address, const uint8_t *bytes, uint32_t length);
 void vemrdos_ram_read(uint32_t address, uint8_t *bytes, uint32_t length);
+// A buffer that GEMDOS only reads (what Fwrite writes out) may also lie in the TOS ROM or
+// the cartridge.
+bool vemrdos_readable_range(uint32_t address, uint64_t length);
+void vemrdos_mem_read(uint32_t address, uint8_t *bytes, uint32_t length);
 void vemrdos_ram_poke(uint32_t address, uint8_t value);
 void vemrdos_ram_dpoke(uint32_t address, uint16_t value);
 void vemrdos_ram_lpoke(uint32_t address, uint32_t value);

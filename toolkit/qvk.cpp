@@ -121,8 +121,17 @@ Window qvk::create_top_window(Display* d, int x_, int y_, int w_, int h_, unsign
     swa.colormap = cm;
     mask |= CWColormap;
   }
-  return XCreateWindow(d, RootWindow(d, DefaultScreen(d)), x_, y_, unsigned(w_), unsigned(h_), 0,
-                       CopyFromParent, InputOutput, CopyFromParent, mask, &swa);
+  Window w = XCreateWindow(d, RootWindow(d, DefaultScreen(d)), x_, y_, unsigned(w_), unsigned(h_), 0,
+                           CopyFromParent, InputOutput, CopyFromParent, mask, &swa);
+  // The place is the program's choice: without saying so, a window manager may put the
+  // window where it likes, even partly off the screen.
+  if (XSizeHints* sh = w ? XAllocSizeHints() : nullptr) {
+    sh->flags = PPosition | PSize;
+    sh->x = x_, sh->y = y_, sh->width = w_, sh->height = h_;
+    XSetWMNormalHints(d, w, sh);
+    XFree(sh);
+  }
+  return w;
 }
 
 qvk* qvk::find(Window parent, int id) {
@@ -431,12 +440,27 @@ void qvk::send_event(Display* d, Window w, Atom type, long l0, long l1, long l2,
 
 // ---------------------------------------------------------------- window helpers
 
+namespace {
+
+// The window's size hints with only the place and size it was made with kept (null when
+// none can be had): the hints set next add to them.
+XSizeHints* normal_hints_kept(Display* d, Window w) {
+  XSizeHints* sh = XAllocSizeHints();
+  if (!sh) return nullptr;
+  long supplied = 0;
+  if (!XGetWMNormalHints(d, w, sh, &supplied)) sh->flags = 0;
+  sh->flags &= PPosition | PSize | USPosition | USSize;
+  return sh;
+}
+
+}  // namespace
+
 void unix_non_resizable_window(Display* d, Window w) {
   XWindowAttributes wa;
   if (!XGetWindowAttributes(d, w, &wa)) return;
-  XSizeHints* sh = XAllocSizeHints();
+  XSizeHints* sh = normal_hints_kept(d, w);
   if (!sh) return;
-  sh->flags = PMinSize | PMaxSize;
+  sh->flags |= PMinSize | PMaxSize;
   sh->min_width = sh->max_width = wa.width;
   sh->min_height = sh->max_height = wa.height;
   XSetWMNormalHints(d, w, sh);
@@ -473,9 +497,9 @@ void SetWindowHints(Display* d, Window w, bool input, int initial_state, Pixmap 
 
 void SetWindowNormalSize(Display* d, Window w, int min_w, int min_h, int max_w, int max_h,
                          int step_w, int step_h, int gravity) {
-  XSizeHints* sh = XAllocSizeHints();
+  XSizeHints* sh = normal_hints_kept(d, w);
   if (!sh) return;
-  sh->flags = PMinSize | PMaxSize | PResizeInc | PWinGravity;
+  sh->flags |= PMinSize | PMaxSize | PResizeInc | PWinGravity;
   sh->min_width = min_w;
   sh->min_height = min_h;
   sh->max_width = max_w ? max_w : 2000;

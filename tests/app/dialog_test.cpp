@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../support/tempdir.h"
-#include "../toolkit/xtest_display.h"
+#include "dialog_fixture.h"
 #include "app/dialog.h"
 #include "app/xgui.h"
 #include "toolkit/qvk.h"
@@ -21,23 +21,7 @@ int count_events(void *, Window, XEvent *) {
   return 0;
 }
 
-class DialogTest : public ::testing::Test {
- protected:
-  TestDisplay xs;
-  void SetUp() override {
-    XD = xs.open();
-    if (!XD) GTEST_SKIP() << "no X server: DISPLAY cannot be opened and Xvfb could not be started";
-    InitColoursAndIcons();
-    qvk::load_res(XD);
-  }
-  void TearDown() override {
-    if (!XD) return;
-    CleanupGUI();
-    qvk::free_res(XD);
-    xs.close();
-    XD = nullptr;
-  }
-};
+using DialogTest = DialogGuiTest;
 
 TEST_F(DialogTest, ShowMakesACentredRegisteredWindowAndHideTakesItDown) {
   TVemrDialog dlg;
@@ -62,6 +46,10 @@ TEST_F(DialogTest, ShowMakesACentredRegisteredWindowAndHideTakesItDown) {
   long supplied;
   ASSERT_TRUE(XGetWMNormalHints(XD, dlg.Handle, &hints, &supplied));
   EXPECT_EQ(200, hints.max_width);  // fixed size
+  // The centre is asked of the window manager as the program's own place.
+  EXPECT_TRUE(hints.flags & PPosition);
+  EXPECT_EQ((GetScreenWidth() - 200) / 2, hints.x);
+  EXPECT_EQ((GetScreenHeight() - 100) / 2, hints.y);
   xs.pump(100);
   EXPECT_GT(events_seen, 0);  // the expose reached the dialog's procedure
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../support/tempdir.h"
-#include "../toolkit/xtest_display.h"
+#include "dialog_fixture.h"
 #include "app/mainwin.h"
 #include "app/shortcuts.h"
 #include "app/shell.h"
@@ -37,23 +37,11 @@
 
 namespace {
 
-class ShellGuiTest : public ::testing::Test {
+class ShellGuiTest : public DialogGuiTest {
  protected:
-  TestDisplay xs;
-  void SetUp() override {
-    XD = xs.open();
-    if (!XD) GTEST_SKIP() << "no X server: DISPLAY cannot be opened and Xvfb could not be started";
-    InitColoursAndIcons();
-    qvk::load_res(XD);
-  }
   void TearDown() override {
-    if (!XD) return;
-    clear_steps();
-    qvk::kill_all_timers();
-    CleanupGUI();
-    qvk::free_res(XD);
-    xs.close();
-    XD = nullptr;
+    if (XD) clear_steps();
+    DialogGuiTest::TearDown();
   }
   // Presses button `press` of the next message box (-1: the close box).
   void answer_with(int press) {

@@ -52,6 +52,7 @@ class IntroTest : public ::testing::Test {
   int rest = 0;
   int ticks = 0;  // a box or chooser that never comes fails the test after about 30 s
   std::vector<std::string> titles;  // of the boxes answered, in order
+  std::vector<bool> st_picture;     // whether each showed the ST's picture
 
   void SetUp() override {
     XD = xs.open();
@@ -98,6 +99,7 @@ class IntroTest : public ::testing::Test {
     if (a.kind == Answer::BOX || a.kind == Answer::CLOSE) {
       if (!viewable(alert.window)) return false;
       titles.push_back(window_title(XD, alert.window));
+      st_picture.push_back(alert.icon_group == &Ico64 && alert.icon_index == 0);
       if (a.kind == Answer::CLOSE) {
         qvk::send_event(XD, alert.window, qvk::XA_WM_PROTOCOLS, long(qvk::XA_WM_DELETE_WINDOW));
       } else {
@@ -128,6 +130,7 @@ class IntroTest : public ::testing::Test {
     rest = 2;
     ticks = 0;
     titles.clear();
+    st_picture.clear();
     script_steps({});
     step();
     int r = VemraIntro();
@@ -184,6 +187,10 @@ TEST_F(IntroTest, ATosImageAHomeFolderWithABlankDiskAndTenHardDrives) {
   for (int k = 0; k < 9; k++) want.push_back("Hard Drives");
   want.push_back("Get Ready For Vemra!");
   EXPECT_EQ(titles, want);  // no question after the tenth drive
+  for (size_t k = 0; k < titles.size(); k++) {
+    // The introduction's boxes show the ST, the error box its own icon.
+    EXPECT_EQ(st_picture[k], titles[k] != "Error Loading OS") << titles[k];
+  }
   EXPECT_EQ(std::string(DiskMan.HomeFolder.c_str()), dir / "home");
   std::string blank = dir / "home/Blank Disk.st";
   EXPECT_EQ(std::filesystem::file_size(blank), 1440u * 512u);

@@ -277,6 +277,7 @@ bool headless_start(const HeadlessOptions &o, std::string &error) {
     case 2048: code0 = MEMCONF_2MB, code1 = MEMCONF_0; break;
     case 2560: code0 = MEMCONF_2MB, code1 = MEMCONF_512; break;
     case 4096: code0 = MEMCONF_2MB, code1 = MEMCONF_2MB; break;
+    case 14336: code0 = MEMCONF_7MB, code1 = MEMCONF_7MB; break;
     default: return error = "unsupported memory size " + std::to_string(o.mem_kb) + " KB", false;
   }
   if (!make_Rom() || make_Mem(code0, code1) == 0) return error = "Could not allocate enough memory!", false;

@@ -10,7 +10,7 @@
 struct HeadlessOptions {
   std::string tos;
   int model = 0;        // 0 STE, 1 STF, 2 Mega ST4
-  int mem_kb = 1024;    // 512, 1024, 2048, 2560 or 4096
+  int mem_kb = 1024;    // 512, 1024, 2048, 2560, 4096 or 14336
   int frames = 250;
   std::vector<std::pair<uint32_t, uint32_t>> peeks;  // address, length
   std::string disk[2];  // images for drives A and B, inserted after power-on

@@ -89,6 +89,7 @@ void GUIUpdateRecordBut() {}
 void GUIUpdateMacroRecordAndPlay() {}
 void GUIUpdatePortDisplay() {}
 TOptionChanges &GUIOptionChanges() { return option_changes; }
+void GUIUpdateMachineControls() {}
 void UpdatePasteButton() {}
 void osd_draw_reset_info(int, int, int, int) {}
 

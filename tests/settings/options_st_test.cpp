@@ -1,11 +1,13 @@
 // The options dialog acting on a running ST, as its programs see it: EmuTOS finding the memory
 // and model chosen on the Machine page after the cold reset, an ST program of ours whose
-// results follow two accuracy switches, and a tone recorded from the Sound page.
+// results follow two accuracy switches, the frames drawn under the Display page's frame skip,
+// and a tone recorded from the Sound page.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,10 +15,13 @@
 #include "../sound/st_machine.h"
 #include "../support/tempdir.h"
 #include "headless.h"
+#include "machine/agenda.h"
 #include "machine/option.h"
 #include "machine/run.h"
+#include "machine/snapshot_front.h"
 #include "settings/option_page_util.h"
 #include "settings/optionbox.h"
+#include "video/display.h"
 
 namespace {
 
@@ -101,6 +106,22 @@ TEST_F(OptionsOnEmuTos, MemoryAndModelChosenOnTheMachinePageAreWhatTosFindsAfter
   EXPECT_EQ(opt_find_dd(OptionBox.page_window, 910)->selection, 3);
 }
 
+TEST_F(OptionsOnEmuTos, TheMachinePageFollowsASnapshotLoadedWhileItIsOpen) {
+  start(HeadlessOptions());
+  headless_run_frames(200);
+  std::string snapshot = dir / "ste1mb.sts", error;
+  ASSERT_TRUE(headless_save_snapshot(snapshot, error)) << error;
+  open(OPT_PAGE_MACHINE);
+  choose(opt_find_dd(OptionBox.page_window, 910), 3);  // 4 MB
+  choose(opt_find_dd(OptionBox.page_window, 4005), STF);
+  press(button(1000));  // "Perform Cold Reset Now"
+  headless_run_frames(100);
+  ASSERT_EQ(headless_lpeek(PHYSTOP), 0x400000u);
+  ASSERT_TRUE(LoadSnapShot(snapshot.c_str(), false, false, false));
+  EXPECT_EQ(opt_find_dd(OptionBox.page_window, 4005)->selection, 0) << "STE";
+  EXPECT_EQ(opt_find_dd(OptionBox.page_window, 910)->selection, 1) << "1 MB";
+}
+
 TEST_F(OptionsOnEmuTos, AnStProgramSeesTheDetectionAndHacksSwitches) {
   struct Case {
     bool detect, hacks;
@@ -130,6 +151,49 @@ TEST_F(OptionsOnEmuTos, AnStProgramSeesTheDetectionAndHacksSwitches) {
   }
   KVLOption.StealthMode = 0;
   KVLOption.SpecificHacks = 1;
+}
+
+// Counts the frames drawn into the host image: one row of the image is cleared to a colour the
+// ST's picture never has at every frame's start and looked at when the frame has ended.
+int frames_drawn = 0, vbl_seen = 0;
+const int WATCHED_ROW = 100;
+
+bool watched_row_drawn_and_cleared() {
+  uint8_t *row = Disp.ImageData() + size_t(Disp.ImageLineLength()) * WATCHED_ROW;
+  bool drawn = false;
+  for (int i = 0; i < Disp.ImageLineLength(); i++) drawn |= row[i] != 0x5A;
+  memset(row, 0x5A, size_t(Disp.ImageLineLength()));
+  return drawn;
+}
+
+void agenda_watch_frames(int) {
+  if (cpu_time_of_last_vbl != vbl_seen) {
+    vbl_seen = cpu_time_of_last_vbl;
+    frames_drawn += watched_row_drawn_and_cleared();
+  }
+  agenda_add(agenda_watch_frames, 1, 0);
+}
+
+TEST_F(OptionsOnEmuTos, FrameSkipChosenOnTheDisplayPageDrawsOnlyEveryNthFrame) {
+  HeadlessOptions o;
+  o.draw = true;
+  start(o);
+  headless_run_frames(100);
+  ASSERT_NE(Disp.ImageData(), nullptr);
+  open(OPT_PAGE_DISPLAY);
+  for (int n : {1, 2, 3, 4}) {
+    SCOPED_TRACE(n);
+    choose(&OptionBox.frameskip_dd, n - 1);
+    ASSERT_EQ(frameskip, n);
+    vbl_seen = cpu_time_of_last_vbl;
+    watched_row_drawn_and_cleared();
+    frames_drawn = 0;
+    agenda_add(agenda_watch_frames, 1, 0);
+    headless_run_frames(48);
+    agenda_delete(agenda_watch_frames);
+    EXPECT_NEAR(frames_drawn, 48 / n, 1) << "a run draws its first frame, then every nth";
+  }
+  frameskip = 1;
 }
 
 class SoundPageRecording : public StSoundTest {

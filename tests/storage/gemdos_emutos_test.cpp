@@ -70,8 +70,10 @@ TEST_F(GemdosOnEmuTos, ProgramFromHostDriveWorksWithFilesAndFolders) {
   EXPECT_EQ(result(22), 20);
   EXPECT_EQ(uint32_t(result(23)), text4("hell"));
   EXPECT_EQ(result(24), 0);
+  EXPECT_EQ(result(25), 8);                   // Fwrite from the TOS ROM
 
   EXPECT_EQ(TempDir::Read(c("NEWDIR/RESULT.TXT")), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(TempDir::Read(c("NEWDIR/ROM.BIN")), TempDir::Read(tos_path()).substr(0, 8));
   EXPECT_FALSE(fs::exists(c("NEWDIR/DATA.TXT")));
   EXPECT_FALSE(fs::exists(c("NEWDIR/TEMP.TXT")));
   EXPECT_FALSE(fs::exists(c("NEWDIR/SUB")));

@@ -87,6 +87,14 @@ TEST_F(Desktop, SteColourDesktop) {
   EXPECT_GE(p.blits, 8u);  // drawn through the Blitter, to the same picture as without it
 }
 
+TEST_F(Desktop, FourteenMegabytesShowTheSameDesktop) {
+  HeadlessOptions o = desktop_options(false, false);
+  o.mem_kb = 14336;
+  Picture p = boot_and_shoot(o, 25 * 60);
+  EXPECT_EQ(headless_lpeek(0x42E), 0xE00000u);
+  EXPECT_EQ(0x34E63716u, p.crc()) << "the screen at the top of 14 MB";
+}
+
 TEST_F(Desktop, SteColourDesktopWithBorders) {
   Picture p = boot_and_shoot(false, true);
   ASSERT_EQ(384u, p.width);

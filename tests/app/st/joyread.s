@@ -8,12 +8,8 @@
 |   +21 sound-chip port B, +22 sound-chip port A, +23 MFP GPIP, +24 loops run (long).
 
         .text
-header: .word   0x601a
-        .long   text_end - text_start     | text
-        .long   0                         | data
-        .long   bss_size                  | bss
-        .long   0, 0, 0                   | symbols, reserved, flags
-        .word   0
+        .include "auto_prg.s"
+        prg_header
 
         .set    bss_size, 32
         .set    mark, 0                   | offsets into the bss
@@ -49,13 +45,7 @@ text_start:
         trap    #14
         addq.l  #8, %sp
 
-        lea     coded(%pc), %a0
-        lea     mark(%a4), %a1
-        moveq   #11, %d0                  | 12 characters
-decode: move.b  (%a0)+, %d1
-        subq.b  #1, %d1
-        move.b  %d1, (%a1)+
-        dbra    %d0, decode
+        decode_mark 12
 
 watch:  move.b  0xFF9201, ste_fire(%a4)
         move.b  0xFF9202, ste_dir_hi(%a4)

@@ -5,12 +5,8 @@
 | the program has run.
 
         .text
-header: .word   0x601a
-        .long   text_end - text_start     | text
-        .long   0                         | data
-        .long   bss_size                  | bss
-        .long   0, 0, 0                   | symbols, reserved, flags
-        .word   0
+        .include "auto_prg.s"
+        prg_header
 
         .set    bss_size, 32
         .set    mark, 0                   | offsets into the bss
@@ -27,13 +23,7 @@ text_start:
         .word   0xa000                    | line-A init: a0 = its variables
         move.l  %a0, linea(%a4)
 
-        lea     coded(%pc), %a0
-        lea     mark(%a4), %a1
-        moveq   #11, %d0                  | 12 characters
-decode: move.b  (%a0)+, %d1
-        subq.b  #1, %d1
-        move.b  %d1, (%a1)+
-        dbra    %d0, decode
+        decode_mark 12
 
         clr.w   -(%sp)
         move.l  #0x100 + text_end - text_start + bss_size, -(%sp)

@@ -144,6 +144,18 @@ listed:
         gemdos  Fclose, 2               | 24: 0
         record
 
+        clr.w   -(%sp)
+        pea     rom_bin
+        gemdos  Fcreate, 6
+        move.w  %d0,%d7
+        pea     0xE00000                | bytes that lie in the TOS ROM
+        move.l  #8,-(%sp)
+        move.w  %d7,-(%sp)
+        gemdos  Fwrite, 10              | 25: 8
+        record
+        move.w  %d7,-(%sp)
+        gemdos  Fclose, 2
+
         bsr     publish_results
         gemdos  Pterm0, 0
 
@@ -153,6 +165,7 @@ newdir:      .asciz  "newdir"
 newdir_abs:  .asciz  "\\NEWDIR"
 data_txt:    .asciz  "C:\\NEWDIR\\DATA.TXT"
 result_txt:  .asciz  "C:\\NEWDIR\\RESULT.TXT"
+rom_bin:     .asciz  "C:\\NEWDIR\\ROM.BIN"
 temp_txt:    .asciz  "C:\\NEWDIR\\TEMP.TXT"
 sub_path:    .asciz  "C:\\NEWDIR\\SUB"
 input_txt:   .asciz  "\\INPUT.TXT"

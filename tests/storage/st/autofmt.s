@@ -5,12 +5,8 @@
 | one byte up.
 
         .text
-header: .word   0x601a
-        .long   text_end - text_start
-        .long   0
-        .long   bss_size
-        .long   0, 0, 0
-        .word   0
+        .include "auto_prg.s"
+        prg_header
 
         .set    bss_size, 16 + 10240
         .set    mark, 0
@@ -61,13 +57,7 @@ check:  cmp.b   #0xe5, (%a0)+
         moveq   #'R', %d6
 
 marked:
-        lea     coded(%pc), %a0
-        lea     mark(%a4), %a1
-        moveq   #12, %d0                  | 13 characters
-decode: move.b  (%a0)+, %d1
-        subq.b  #1, %d1
-        move.b  %d1, (%a1)+
-        dbra    %d0, decode
+        decode_mark 13
         move.b  %d5, (%a1)+
         move.b  %d6, (%a1)+
         clr.b   (%a1)

@@ -6,12 +6,8 @@
 | write-protected disk a failed call instead of an alert.
 
         .text
-header: .word   0x601a
-        .long   text_end - text_start     | text
-        .long   0                         | data
-        .long   bss_size                  | bss
-        .long   0, 0, 0                   | symbols, reserved, flags
-        .word   0                         | relocation table follows
+        .include "auto_prg.s"
+        prg_header
 
         .set    bss_size, 64
         .set    mark, 0                   | offsets into the bss
@@ -79,13 +75,7 @@ no_file:
         bne.s   marked
         moveq   #'W', %d5
 marked:
-        lea     coded(%pc), %a0
-        lea     mark(%a4), %a1
-        moveq   #14, %d0                  | 15 characters
-decode: move.b  (%a0)+, %d1
-        subq.b  #1, %d1
-        move.b  %d1, (%a1)+
-        dbra    %d0, decode
+        decode_mark 15
         move.b  %d7, (%a1)+
         move.b  %d5, (%a1)+
         clr.b   (%a1)
