@@ -380,15 +380,15 @@ __attribute__((noinline)) void dbcc_full()
 
 // DBcc, with the loop that goes round again to a word of the stream's block, the
 // commonest case, done here without calls (the displacement taken from the queue).
-void dbcc()
+// CC is the condition when the build knows it (negative: taken from ir).
+template <int CC> void dbcc()
 {
   int n = ea_reg();
   uint16_t count = (uint16_t)r[n];
-  int cc = (ir >> 8) & 15;
+  int cc = CC < 0 ? (ir >> 8) & 15 : CC;
   // DBRA (DBF), the commonest, has the condition that never holds.
-  if ((cc == 1 || !m68k_condition_holds(cc)) && count != 0 && next_word_in_queue()) {
-    uint32_t target = (pc + (uint32_t)(int32_t)(int16_t)prefetch_buf[0]) | pc_high_byte;
-    if (M68000.BranchInBlock(target)) {
+  if ((cc == 1 || !m68k_condition_holds_of<CC>(cc)) && count != 0 && next_word_in_queue()) {
+    if (M68000.BranchInBlock(pc + (uint32_t)(int32_t)(int16_t)prefetch_buf[0])) {
       set_register<2>(n, (uint16_t)(count - 1));
       return;
     }
@@ -415,7 +415,7 @@ void scc()
 void m68k_dbCC_or_sCC()
 {
   if (ea_mode() == 1)
-    dbcc();
+    dbcc<-1>();
   else
     scc();
 }
@@ -566,7 +566,8 @@ const m68k_routine eor_w[8] = M68K_BY_MODE(eor_in_mode, 2);
 const m68k_routine eor_l[8] = M68K_BY_MODE(eor_in_mode, 4);
 const m68k_routine mulu[8] = M68K_BY_MODE(multiply_in_mode, false);
 const m68k_routine muls[8] = M68K_BY_MODE(multiply_in_mode, true);
-const m68k_routine dbcc_or_scc[8] = {scc, dbcc, scc, scc, scc, scc, scc, scc};
+const m68k_routine dbcc_or_scc[8] = {scc, dbcc<-1>, scc, scc, scc, scc, scc, scc};
+const m68k_routine dbcc_by_condition[16] = M68K_BY_CONDITION(dbcc);
 const m68k_routine or_from_dn_b[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_b_from_dN_or_sbcd, 1);
 const m68k_routine or_from_dn_w[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_w_from_dN, 2);
 const m68k_routine or_from_dn_l[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_l_from_dN, 4);
@@ -594,5 +595,10 @@ const m68k_mode_variants m68k_arithmetic_variants[] = {
   {m68k_or_b_from_dN_or_sbcd, or_from_dn_b}, {m68k_or_w_from_dN, or_from_dn_w}, {m68k_or_l_from_dN, or_from_dn_l},
   {m68k_and_b_from_dN_or_abcd, and_from_dn_b}, {m68k_and_w_from_dN_or_exg_like, and_from_dn_w},
   {m68k_and_l_from_dN_or_exg_unlike, and_from_dn_l},
+  {nullptr, nullptr},
+};
+
+const m68k_condition_variants m68k_arithmetic_condition_variants[] = {
+  {dbcc<-1>, dbcc_by_condition},
   {nullptr, nullptr},
 };

@@ -118,27 +118,38 @@ __attribute__((noinline)) void branch_full()
   }
   M68000.PrefetchIrc();
 }
-} // namespace
 
 // The commonest cases are done here without calls: a taken branch to a word of the
 // stream's block (a 16-bit displacement taken from the queue) and a short branch not
-// taken. The condition of BSR (1, false) never holds.
-void m68k_0110()
+// taken. The condition of BSR (1, false) never holds. CC is the condition when the
+// build knows it (negative: taken from ir).
+template <int CC> void bcc()
 {
+  int cc = CC < 0 ? (ir >> 8) & 15 : CC;
   bool short_form = (ir & 0xFF) != 0;
-  if (m68k_condition_holds((ir >> 8) & 15)) {
+  if (m68k_condition_holds_of<CC>(cc)) {
     if (short_form || next_word_in_queue()) {
       int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
-      if (M68000.BranchInBlock((pc + (uint32_t)displacement) | pc_high_byte))
+      if (M68000.BranchInBlock(pc + (uint32_t)displacement))
         return;
     }
-  } else if (short_form && ((ir >> 8) & 15) != 1) {
+  } else if (short_form && cc != 1) {
     TM68000::InstructionTime(4);
     M68000.PrefetchIrc();
     return;
   }
   branch_full();
 }
+
+const m68k_routine bcc_by_condition[16] = M68K_BY_CONDITION(bcc);
+} // namespace
+
+void m68k_0110() { bcc<-1>(); }
+
+const m68k_condition_variants m68k_branch_variants[] = {
+  {m68k_0110, bcc_by_condition},
+  {nullptr, nullptr},
+};
 
 // ---- MOVEQ ----
 
@@ -196,17 +207,15 @@ M68K_INLINE bool TM68000::Step()
   ReadModifyWrite = false;
   EClockSynced = false;
   // At an instruction boundary the queue holds the opcode and the word after it
-  // (in every region: the I/O stream moves on as the others do, reading at pc).
-  if (prefetched_2) {
-    ir = prefetch_buf[0];
-    prefetch_buf[0] = prefetch_buf[1];
-    prefetched_2 = false;
-    fetch_ptr -= 2;
-    if (fetch_ptr <= fetch_ptr_bound)
-      FetchBoundReached();
-  } else {
-    FetchWord(ir);
-  }
+  // (in every region: the I/O stream moves on as the others do, reading at pc):
+  // every instruction ends with its closing prefetch or a jump's refill, and every
+  // exception entry and reset refills it too.
+  ir = prefetch_buf[0];
+  prefetch_buf[0] = prefetch_buf[1];
+  prefetched_2 = false;
+  fetch_ptr -= 2;
+  if (fetch_ptr <= fetch_ptr_bound)
+    FetchBoundReached();
   pc += 2;
   ExceptionPc = pc;
   m68k_opcode_table[ir]();
@@ -476,8 +485,16 @@ m68k_routine resolve(uint16_t op)
                                                              m68k_line_4_variants, m68k_line_4_flow_variants};
   for (const m68k_mode_variants* list : variant_lists)
     for (const m68k_mode_variants* v = list; v->general != nullptr; v++)
+      if (h == v->general) {
+        h = v->by_mode[(op >> 3) & 7];
+        break;
+      }
+  static const m68k_condition_variants* const condition_lists[] = {m68k_branch_variants,
+                                                                    m68k_arithmetic_condition_variants};
+  for (const m68k_condition_variants* list : condition_lists)
+    for (const m68k_condition_variants* v = list; v->general != nullptr; v++)
       if (h == v->general)
-        return v->by_mode[(op >> 3) & 7];
+        return v->by_condition[(op >> 8) & 15];
   return h;
 }
 } // namespace

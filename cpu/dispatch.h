@@ -42,6 +42,16 @@ extern m68k_condition m68k_jump_condition_test[16];
 // entry cc is test cc for the flags f = N Z V C (SR bits 3-0).
 extern uint16_t m68k_condition_truth[16];
 inline bool m68k_condition_holds(int cc) { return (m68k_condition_truth[cc] >> (sr & 15)) & 1; }
+// The same for a handler built once per condition: CC is the condition when the build
+// knows it (T and F need no table), negative when it is cc.
+template <int CC> M68K_INLINE bool m68k_condition_holds_of(int cc)
+{
+  if (CC == 0)
+    return true;
+  if (CC == 1)
+    return false;
+  return m68k_condition_holds(CC < 0 ? cc : CC);
+}
 
 // Every opcode's handler, reached through the tables above: the instruction step
 // calls it directly instead of walking the tables for each instruction.
@@ -57,6 +67,17 @@ extern const m68k_mode_variants m68k_arithmetic_variants[];
 extern const m68k_mode_variants m68k_line_0_variants[];
 extern const m68k_mode_variants m68k_line_4_variants[];
 extern const m68k_mode_variants m68k_line_4_flow_variants[];
+
+// A handler built once per condition (ir bits 11-8) besides its general form, as the
+// mode's build above may be. Lists end with nulls.
+struct m68k_condition_variants {
+  m68k_routine general;
+  const m68k_routine* by_condition;
+};
+extern const m68k_condition_variants m68k_branch_variants[];
+extern const m68k_condition_variants m68k_arithmetic_condition_variants[];
+#define M68K_BY_CONDITION(f)                                                                                      \
+  {f<0>, f<1>, f<2>, f<3>, f<4>, f<5>, f<6>, f<7>, f<8>, f<9>, f<10>, f<11>, f<12>, f<13>, f<14>, f<15>}
 
 // Fills every table; called once at start-up (calling it again rebuilds the same tables).
 void cpu_routines_init();

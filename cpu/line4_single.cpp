@@ -194,17 +194,20 @@ void m68k_nbcd()
   set_dest_b(result);
 }
 
-void m68k_pea_or_swap()
+namespace {
+
+void swap()
 {
-  if (ea_mode() == 0) {
-    int n = ea_reg();
-    uint32_t v = (uint32_t)r[n];
-    v = (v >> 16) | (v << 16);
-    r[n] = (int32_t)v;
-    flags_nz_clear_vc<4>(v);
-    M68000.PrefetchIrc();
-    return;
-  }
+  int n = ea_reg();
+  uint32_t v = (uint32_t)r[n];
+  v = (v >> 16) | (v << 16);
+  r[n] = (int32_t)v;
+  flags_nz_clear_vc<4>(v);
+  M68000.PrefetchIrc();
+}
+
+void pea()
+{
   uint32_t address;
   if (!control_address(address)) {
     m68k_unrecognised();
@@ -219,6 +222,16 @@ void m68k_pea_or_swap()
   m68k_push_l(address);
   if (abs_short)
     M68000.PrefetchIrc();
+}
+
+} // namespace
+
+void m68k_pea_or_swap()
+{
+  if (ea_mode() == 0)
+    swap();
+  else
+    pea();
 }
 
 void m68k_lea()
@@ -263,6 +276,7 @@ M68K_SIZES_BY_MODE(not_, unary_in_mode, UN_NOT)
 const m68k_routine tst_b[8] = M68K_BY_MODE(tst_in_mode, 1);
 const m68k_routine tst_w[8] = M68K_BY_MODE(tst_in_mode, 2);
 const m68k_routine tst_l[8] = M68K_BY_MODE(tst_in_mode, 4);
+const m68k_routine pea_or_swap[8] = {swap, pea, pea, pea, pea, pea, pea, pea};
 
 } // namespace
 
@@ -272,5 +286,6 @@ const m68k_mode_variants m68k_line_4_variants[] = {
   {m68k_neg_b, neg_b}, {m68k_neg_w, neg_w}, {m68k_neg_l, neg_l},
   {m68k_not_b, not__b}, {m68k_not_w, not__w}, {m68k_not_l, not__l},
   {m68k_tst_b, tst_b}, {m68k_tst_w, tst_w}, {m68k_tst_l, tst_l},
+  {m68k_pea_or_swap, pea_or_swap},
   {nullptr, nullptr},
 };

@@ -56,11 +56,14 @@ public:
   // That read and SetPC, one after the other.
   inline void JumpTo(uint32_t address);
   template <bool AFTER_CALL_FETCH> inline void JumpInBlock(uint32_t address, uint32_t a, uint16_t first);
+  // JumpInBlock without the change of pc's top byte.
+  template <bool AFTER_CALL_FETCH> inline void RefillInBlock(uint32_t a, uint16_t first);
   // The jump's read of its target's word from the block (into m68k_src_w) and JumpInBlock.
   template <bool AFTER_CALL_FETCH> inline void JumpInBlockRead(uint32_t address, uint32_t a);
   // A taken Bcc or DBcc to a target whose word the block gives: its charges (2 and 4
-  // with rounding before the jump, 4 after it) and the jump. False, with nothing done,
-  // for any other target.
+  // with rounding before the jump, 4 after it) and the jump. The target is pc plus the
+  // displacement, without pc's top byte, which such a branch keeps. False, with nothing
+  // done, for any other target.
   inline bool BranchInBlock(uint32_t target);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
@@ -120,6 +123,7 @@ extern bool fetch_special;        // the stream is not read from a block (I/O, p
 // low area, so that every read of its words is allowed, and the last word before
 // the stream's bound, so that the word after each of its words is in the block.
 extern uint32_t fetch_block_start, fetch_block_end;
+extern uint32_t fetch_block_size; // fetch_block_end - fetch_block_start, with RAM's end the top of RAM
 extern bool fetch_block_is_ram;
 extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
 
@@ -139,6 +143,16 @@ M68K_INLINE bool in_fetch_block(uint32_t a)
 }
 
 void set_pc(uint32_t address);
+// The top of RAM moved: RAM's block ends there.
+void fetch_block_follow_himem();
+
+// A target of the running instruction's jump inside the stream's block. The block is
+// where that instruction came from, so it is still where it was (a new RAM or TOS
+// comes with a new choice of region), and its size follows the top of RAM.
+M68K_INLINE bool jump_target_in_stream_block(uint32_t a)
+{
+  return !(a & 1) && a - fetch_block_start < fetch_block_size;
+}
 
 // A jump target whose word the block gives as the full read would: even and inside
 // the stream's block.
@@ -150,6 +164,11 @@ M68K_INLINE bool jump_target_in_block(uint32_t a) { return !(a & 1) && in_fetch_
 template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlock(uint32_t address, uint32_t a, uint16_t first)
 {
   pc_high_byte = address & 0xFF000000;
+  RefillInBlock<AFTER_CALL_FETCH>(a, first);
+}
+
+template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::RefillInBlock(uint32_t a, uint16_t first)
+{
   pc = a;
   prefetch_buf[0] = AFTER_CALL_FETCH && UseSavedIrd ? SavedIrd : first;
   fetch_ptr = fetch_host_base - a - 2;
@@ -189,20 +208,22 @@ template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlockRead(uint3
 // the queue. (A stream outside the blocks has no block to jump inside.)
 M68K_INLINE bool next_word_in_queue() { return fetch_ptr - 2 > fetch_ptr_bound; }
 
+// A target that passed below 0 or above the 24 bits of the address lies outside
+// every block: inside one, the sum did not carry into pc's top byte.
 M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
 {
-  uint32_t a = target & 0xFFFFFF;
-  if (!jump_target_in_block(a))
+  if (!jump_target_in_stream_block(target))
     return false;
   cpu_cycles = ((cpu_cycles - 6) & -4) - 4;
-  JumpInBlockRead<false>(target, a);
+  m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - target));
+  RefillInBlock<false>(target, m68k_src_w);
   return true;
 }
 
 M68K_INLINE void TM68000::JumpTo(uint32_t address)
 {
   uint32_t a = address & 0xFFFFFF;
-  if (!jump_target_in_block(a)) {
+  if (!jump_target_in_stream_block(a)) {
     ReadW(address);
     SetPC(address);
     return;

@@ -15,6 +15,7 @@ uintptr_t fetch_ptr_bound;
 uintptr_t fetch_host_base;
 bool fetch_special;
 uint32_t fetch_block_start, fetch_block_end;
+uint32_t fetch_block_size;
 bool fetch_block_is_ram;
 const uint8_t* fetch_block_end_minus_2;
 
@@ -146,11 +147,19 @@ void TM68000::Reset()
 
 void set_pc(uint32_t address) { M68000.SetPC(address); }
 
+void fetch_block_follow_himem()
+{
+  if (!fetch_block_is_ram)
+    return;
+  fetch_block_end = himem;
+  fetch_block_size = himem > fetch_block_start ? himem - fetch_block_start : 0;
+}
+
 void TM68000::SetPCSlow(uint32_t address)
 {
   pc_high_byte = address & 0xFF000000;
   pc = address & 0xFFFFFF;
-  fetch_block_start = fetch_block_end = 0;
+  fetch_block_start = fetch_block_end = fetch_block_size = 0;
   fetch_block_is_ram = false;
   if (pc & 1) {
     // The 68000 cannot fetch from an odd address.
@@ -164,6 +173,7 @@ void TM68000::SetPCSlow(uint32_t address)
     set_fetch(b.base, pc, b.bound);
     fetch_block_start = b.start;
     fetch_block_end = b.end;
+    fetch_block_size = b.end > b.start ? b.end - b.start : 0;
     fetch_block_is_ram = b.ram;
     fetch_block_end_minus_2 = b.ram ? Mem_End_minus_2 : Rom_End_minus_2;
   } else {

@@ -533,57 +533,61 @@ void VBLInterrupt() {
   autovector_interrupt(true);
 }
 
+// The search of the MFP's channels for the interrupt to take, from the highest; true when it
+// stopped at a channel rather than passing over all. Out of line, so that the test of the
+// mask level before it, at every event, saves no registers.
+static __attribute__((noinline)) bool take_mfp_interrupt() {
+  int t_now = now();
+  int since_write = time_diff(t_now, MC68901.WriteTime);
+  bool written_recently = exact() && since_write >= 0 && since_write <= 4;
+  int ch;
+  for (ch = 15; ch >= 0; ch--) {
+    uint8_t bit = mfp_channel_bit(ch);
+    if (mfp_reg[mfp_bank_reg(MFPR_ISRA, ch)] & bit) break;
+    if (exact() && MC68901.CheckSpurious(ch)) break;
+    uint8_t ipr = mfp_reg[mfp_bank_reg(MFPR_IPRA, ch)];
+    uint8_t imr = mfp_reg[mfp_bank_reg(MFPR_IMRA, ch)];
+    if (written_recently) {
+      if (MC68901.LastRegisterWritten == mfp_bank_reg(MFPR_IMRA, ch)) {
+        imr = MC68901.LastRegisterOldValue;
+        ioaccess |= 0x40;
+      } else if (MC68901.LastRegisterWritten == mfp_bank_reg(MFPR_IPRA, ch)) {
+        ipr = MC68901.LastRegisterOldValue;
+        ioaccess |= 0x40;
+      }
+    }
+    if (!(ipr & bit) || !(imr & bit)) continue;
+    int take = ch;
+    if (exact()) {
+      for (int t = 0; t < 4; t++) {
+        int tch = mfp_timer_irq[t];
+        if (tch >= take && mfp_timer_enabled[t] && MC68901.MaskOK(tch, -1) &&
+            time_diff(mfp_timer_timeout[t], t_now) <= 28) {
+          MC68901.NextIrq = uint8_t(tch);
+          MC68901.SkipTimeout[t]++;
+          take = tch;
+          break;
+        }
+      }
+      int to_b = time_diff(time_of_next_timer_b, t_now);
+      if (take <= 8 && MC68901.TimerBActive() && mfp_timer_counter[MFP_TIMER_B] < 128 && to_b >= 0 &&
+          to_b <= 28)
+        break;
+      int to_set = time_diff(MC68901.IrqSetTime, t_now);
+      if (MC68901.Irq[take].IsGpip && to_set >= 1 && to_set <= 4) {
+        ioaccess |= 0x40;
+        break;
+      }
+    }
+    mfp_interrupt(take, t_now);
+    break;
+  }
+  return ch >= 0;
+}
+
 bool take_pending_interrupts() {
   if (ioaccess & (0x1000 | 0x2000)) return true;
-  bool acted = false;
-  if (!(ioaccess & 0x800) && cpu_level() < 6) {
-    int t_now = now();
-    int since_write = time_diff(t_now, MC68901.WriteTime);
-    bool written_recently = exact() && since_write >= 0 && since_write <= 4;
-    int ch;
-    for (ch = 15; ch >= 0; ch--) {
-      uint8_t bit = mfp_channel_bit(ch);
-      if (mfp_reg[mfp_bank_reg(MFPR_ISRA, ch)] & bit) break;
-      if (exact() && MC68901.CheckSpurious(ch)) break;
-      uint8_t ipr = mfp_reg[mfp_bank_reg(MFPR_IPRA, ch)];
-      uint8_t imr = mfp_reg[mfp_bank_reg(MFPR_IMRA, ch)];
-      if (written_recently) {
-        if (MC68901.LastRegisterWritten == mfp_bank_reg(MFPR_IMRA, ch)) {
-          imr = MC68901.LastRegisterOldValue;
-          ioaccess |= 0x40;
-        } else if (MC68901.LastRegisterWritten == mfp_bank_reg(MFPR_IPRA, ch)) {
-          ipr = MC68901.LastRegisterOldValue;
-          ioaccess |= 0x40;
-        }
-      }
-      if (!(ipr & bit) || !(imr & bit)) continue;
-      int take = ch;
-      if (exact()) {
-        for (int t = 0; t < 4; t++) {
-          int tch = mfp_timer_irq[t];
-          if (tch >= take && mfp_timer_enabled[t] && MC68901.MaskOK(tch, -1) &&
-              time_diff(mfp_timer_timeout[t], t_now) <= 28) {
-            MC68901.NextIrq = uint8_t(tch);
-            MC68901.SkipTimeout[t]++;
-            take = tch;
-            break;
-          }
-        }
-        int to_b = time_diff(time_of_next_timer_b, t_now);
-        if (take <= 8 && MC68901.TimerBActive() && mfp_timer_counter[MFP_TIMER_B] < 128 && to_b >= 0 &&
-            to_b <= 28)
-          break;
-        int to_set = time_diff(MC68901.IrqSetTime, t_now);
-        if (MC68901.Irq[take].IsGpip && to_set >= 1 && to_set <= 4) {
-          ioaccess |= 0x40;
-          break;
-        }
-      }
-      mfp_interrupt(take, t_now);
-      break;
-    }
-    acted = ch >= 0;  // the search stopped at a channel rather than passing over all
-  }
+  bool acted = !(ioaccess & 0x800) && cpu_level() < 6 && take_mfp_interrupt();
   if (vbl_pending && cpu_level() <= 3) {
     VBLInterrupt();
     acted = true;

@@ -70,6 +70,7 @@ void mmu_write_config(uint8_t value) {
   }
   if (old_pc < 0xE00000) mmu_confused = false;
   himem = mmu_confused ? 0 : mem_len;
+  fetch_block_follow_himem();
 }
 
 uint32_t mmu_confused_address(uint32_t a) {

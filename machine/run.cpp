@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "machine/shell_services.h"
 #include "cpu/exception.h"
@@ -71,6 +72,7 @@ uint32_t avg_frame_time = 0, avg_frame_time_timer = 0;
 int avg_frame_time_counter = 0;
 int shortcut_vbl_count = 0;
 bool psg_always_capture_on_start = false;
+void (*scanline_observer)() = nullptr;
 
 const EVENTPROC event_mfp_timer_timeout[4] = {event_timer_a_timeout, event_timer_b_timeout,
                                               event_timer_c_timeout, event_timer_d_timeout};
@@ -93,8 +95,15 @@ static screen_event_entry *first_plan_entry() {
 void prepare_event_again() {
   int t = time_add(cpu_time_of_start_of_event_plan, screen_event_pointer->time);
   EVENTPROC routine = screen_event_pointer->event;
-  for (int i = 0; i < 4; i++) {
-    if ((mfp_timer_enabled[i] || mfp_timer_period_change[i]) && time_diff(t, mfp_timer_timeout[i]) >= 0) {
+  // The timers that run or wait for their new period, one bit in each timer's byte, visited
+  // from timer A on: a later timer's timeout at the same time wins.
+  static_assert(sizeof(bool) == 1, "the timers' flags are read four at a time");
+  uint32_t enabled, changing;
+  memcpy(&enabled, mfp_timer_enabled, 4);
+  memcpy(&changing, mfp_timer_period_change, 4);
+  for (uint32_t active = enabled | changing; active; active &= active - 1) {
+    int i = __builtin_ctz(active) >> 3;
+    if (time_diff(t, mfp_timer_timeout[i]) >= 0) {
       t = mfp_timer_timeout[i];
       routine = event_mfp_timer_timeout[i];
     }
@@ -213,6 +222,7 @@ void event_scanline() {
   hbl_count.store(time_add(c, 1), std::memory_order_release);
   ports_take_notices();
   if (c == agenda_next_time && agenda_length) agenda_process();
+  if (scanline_observer) scanline_observer();
 
   if (KVLOption.HD6301Emu && !HD6301.crashed) {
     if (hd6301_run_cycles(Shifter.current_line.cycles / 8) == -1) HD6301.crashed = 1;

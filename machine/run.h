@@ -53,6 +53,9 @@ void prepare_cpu_boosted_event_plans();
 void init_timings();
 
 void event_scanline();
+// Called at every scan line after the agenda's jobs when set (by a driver that watches the
+// run line by line, as the headless one counting its frames); none in the program.
+extern void (*scanline_observer)();
 void event_start_vbl();
 void event_vbl_interrupt();
 void event_timer_a_timeout();

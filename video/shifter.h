@@ -90,7 +90,9 @@ public:
 
   // Border and overscan decisions.
   void CheckSideOverscan();
-  void CheckVerticalOverscan();
+  // The top and bottom border decisions, at the end of the two lines where they fall.
+  inline void CheckVerticalOverscan();
+  void CheckVerticalOverscanAt(bool top, bool bottom);
 
   // Conversion of the current line up to a cycle, and the line's end.
   void Render(int cycle, int code);
@@ -170,5 +172,11 @@ extern uint8_t border_last_chosen;  // the border mode last chosen, 0 to 2 (sett
 
 // The current line cycle.
 int shifter_line_cycle();
+
+inline void TShifter::CheckVerticalOverscan() {
+  bool top = scan_y == -30;
+  bool bottom = scan_y == shifter_last_draw_line - 1 && scan_y <= 244;
+  if (top || bottom) CheckVerticalOverscanAt(top, bottom);
+}
 
 #endif

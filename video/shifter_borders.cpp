@@ -299,10 +299,7 @@ void TShifter::CheckSideOverscan() {
   }
 }
 
-void TShifter::CheckVerticalOverscan() {
-  bool top = scan_y == -30;
-  bool bottom = scan_y == shifter_last_draw_line - 1 && scan_y <= 244;
-  if (!top && !bottom) return;
+void TShifter::CheckVerticalOverscanAt(bool top, bool bottom) {
   const bool ste = KVLOption.STType == STE;
   const int ws = shifter_wake_up_state();
   int t = ste ? 502 : 506;

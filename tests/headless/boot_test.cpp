@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include "cpu/stmemory.h"
+#include "cpu/registers.h"
 #include "headless.h"
 #include "machine/oshooks.h"
+#include "machine/run.h"
 
 namespace {
 
@@ -38,5 +40,23 @@ TEST_P(EmuTosBoot, BootsWithNoFloppy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, EmuTosBoot, ::testing::Values(1024, 4096));
+
+// A run of frames ends at the first scan line after its last frame's VBL, whichever line of
+// the run's start that falls on.
+TEST(HeadlessFrames, RunEndsAtTheScanLineAfterTheLastVbl) {
+  struct stat st;
+  if (stat(tos_path(), &st) != 0) GTEST_SKIP() << "no TOS image at " << tos_path();
+  HeadlessOptions o;
+  o.tos = tos_path();
+  std::string error;
+  ASSERT_TRUE(headless_start(o, error)) << error;
+  headless_run_frames(30);
+  for (int frame = 0; frame < 8; frame++) {
+    headless_run_frames(1);
+    int32_t since_vbl = time_diff(cpu_time_now(), cpu_time_of_last_vbl);
+    EXPECT_GE(since_vbl, 0);
+    EXPECT_LE(since_vbl, 512) << "frame " << frame;
+  }
+}
 
 }  // namespace

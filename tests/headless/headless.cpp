@@ -14,7 +14,6 @@
 #include "cpu/dispatch.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
-#include "machine/agenda.h"
 #include "machine/emudetect.h"
 #include "machine/mmu.h"
 #include "machine/option.h"
@@ -72,26 +71,21 @@ void count_cycles() {
 }
 
 // Counts frame events and cycles once a scan line and stops the run after the last frame.
-void agenda_headless_frames(int) {
+void count_frames() {
   count_cycles();
-  deliver_pending_input();
+  if (!pending_input.empty()) deliver_pending_input();
   if (cpu_time_of_last_vbl != last_vbl) {
     last_vbl = cpu_time_of_last_vbl;
     frames_done++;
   }
   if (frames_done >= frames_wanted) runstate = RUNSTATE_STOPPING;
-  else agenda_add(agenda_headless_frames, 1, 0);
 }
 
-// A reset empties the agenda and starts the clock again: the counts of a run go on after it
-// (the cycles of the scan line it cut short are lost).
+// A reset starts the clock again: the counts of a run go on after it (the cycles of the scan
+// line it cut short are lost).
 void count_frames_after_reset() {
   cycles_counted_to = cpu_time_now();
   last_vbl = cpu_time_of_last_vbl;
-  if (runstate == RUNSTATE_RUNNING && frames_done < frames_wanted) {
-    agenda_delete(agenda_headless_frames);
-    agenda_add(agenda_headless_frames, 0, 0);
-  }
 }
 
 bool parse_number(const char *text, uint32_t &value) {
@@ -387,11 +381,11 @@ uint32_t headless_run_frames(int frames) {
   frames_wanted = frames;
   frames_done = 0;
   last_vbl = cpu_time_of_last_vbl;
-  agenda_delete(agenda_headless_frames);
-  agenda_add(agenda_headless_frames, 0, 0);
+  scanline_observer = count_frames;
   cycles_counted_to = cpu_time_now();
   uint32_t t0 = timeGetTime();
   run();
+  scanline_observer = nullptr;
   count_cycles();
   return timeGetTime() - t0;
 }

@@ -73,8 +73,8 @@ void fast_forward_change(bool on, bool) {
   floppy_access_started_ff = false;
 }
 
-// The headless driver counts its frames with an agenda job, which a reset clears with the rest
-// of the agenda: it puts the job back from here.
+// A reset starts the machine's clock again: the headless driver's counts of a run follow it
+// from here.
 void (*headless_after_reset)() = nullptr;
 void CheckResetDisplay(bool) {
   if (headless_after_reset) headless_after_reset();
