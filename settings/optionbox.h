@@ -161,7 +161,6 @@ private:
   void sync_paths(TSettingsIO &io, const char *profile);
   void sync_first_load(TSettingsIO &io);
   void change_page(int page);
-  void show_speed_labels();
 };
 extern TOptionBox OptionBox;
 
