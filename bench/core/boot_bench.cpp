@@ -9,7 +9,7 @@
 
 int main(int argc, char **argv) {
   HeadlessOptions o;
-  o.tos = argc > 1 ? argv[1] : VEMRA_DATA_DIR "/tos/etos256us.img";
+  o.tos = argc > 1 ? argv[1] : VEMRA_EMUTOS;
   if (argc > 2) o.disk[0] = argv[2];
   std::string error;
   if (!headless_start(o, error)) {

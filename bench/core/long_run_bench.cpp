@@ -9,7 +9,7 @@
 
 int main(int argc, char **argv) {
   HeadlessOptions o;
-  o.tos = argc > 1 ? argv[1] : VEMRA_DATA_DIR "/tos/etos256us.img";
+  o.tos = argc > 1 ? argv[1] : VEMRA_EMUTOS;
   std::string error;
   if (!headless_start(o, error)) {
     fprintf(stderr, "long_run_bench: %s\n", error.c_str());

@@ -101,7 +101,7 @@ long run_on_cpu(const std::vector<uint8_t>& program, int64_t cycles, bool counti
 int64_t run_on_machine(const std::vector<uint8_t>& program, int frames)
 {
   HeadlessOptions o;
-  o.tos = VEMRA_DATA_DIR "/tos/etos256us.img";
+  o.tos = VEMRA_EMUTOS;
   std::string error;
   if (!headless_start(o, error)) {
     fprintf(stderr, "cpu-instruction-cost: %s\n", error.c_str());

@@ -14,7 +14,7 @@
 
 int main(int argc, char **argv) {
   HeadlessOptions o;
-  o.tos = VEMRA_DATA_DIR "/tos/etos256us.img";
+  o.tos = VEMRA_EMUTOS;
   bool sound = false;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--sound") == 0) sound = true;

@@ -57,7 +57,7 @@ class IntroTest : public ::testing::Test {
   void SetUp() override {
     XD = xs.open();
     if (!XD) GTEST_SKIP() << "no X server";
-    std::string tos = std::string(VEMRA_DATA_DIR) + "/tos/etos256us.img";
+    std::string tos = std::string(VEMRA_EMUTOS);
     if (access(tos.c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos;
     InitColoursAndIcons();
     qvk::load_res(XD);

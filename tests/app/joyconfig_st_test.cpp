@@ -27,7 +27,7 @@
 
 namespace {
 
-const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+const char *tos_path() { return VEMRA_EMUTOS; }
 
 enum {
   PK_HEAD = 12, STICK0 = 14, STICK1 = 15, PACKETS = 16, STE_FIRE = 18, STE_HI = 19, STE_LO = 20,

@@ -19,7 +19,7 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+const char *tos_path() { return VEMRA_EMUTOS; }
 
 Bytes parse(const char *text, bool sizes, bool *aligned = nullptr) {
   Bytes b;

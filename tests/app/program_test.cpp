@@ -122,7 +122,7 @@ struct Program {
   void drop_output() const { unlink(out.c_str()); }
 };
 
-std::string tos_image() { return std::string(VEMRA_DATA_DIR) + "/tos/etos256us.img"; }
+std::string tos_image() { return std::string(VEMRA_EMUTOS); }
 
 // The first top-level window whose name is the text.
 Window find_window(Display* d, const std::string& name) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+const char *tos_path() { return VEMRA_EMUTOS; }
 
 class EmuTosBoot : public ::testing::TestWithParam<int> {};
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+const char *tos_path() { return VEMRA_EMUTOS; }
 
 const int kFramesToCrossing = 60;  // frames run one by one before the clock passes the boundary
 const int kFrames = 2 * kFramesToCrossing;

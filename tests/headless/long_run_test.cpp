@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+const char *tos_path() { return VEMRA_EMUTOS; }
 
 TEST(LongRun, EmuTosRuns20000FramesPastTwoToThe31Cycles) {
   struct stat st;

@@ -20,7 +20,7 @@ namespace {
 
 const uint32_t HZ_200 = 0x4BA;  // the ST's 200 Hz system counter
 
-std::string tos_image() { return std::string(VEMRA_DATA_DIR) + "/tos/etos256us.img"; }
+std::string tos_image() { return std::string(VEMRA_EMUTOS); }
 
 int menu_messages = 0;
 int menu_np(qvk_popup*, int, int) {

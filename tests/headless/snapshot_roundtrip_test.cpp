@@ -28,7 +28,7 @@
 
 namespace {
 
-std::string tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+std::string tos_path() { return VEMRA_EMUTOS; }
 
 std::vector<uint8_t> read_file(const std::string &path) {
   std::string s = TempDir::Read(path);

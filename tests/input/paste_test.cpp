@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::string tos_path = std::string(VEMRA_DATA_DIR) + "/tos/etos256us.img";
+const std::string tos_path = std::string(VEMRA_EMUTOS);
 
 static std::vector<uint8_t> read_file(const std::string &path) {
   std::ifstream f(path, std::ios::binary);

@@ -15,7 +15,7 @@
 
 namespace {
 
-const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+const char *tos_path() { return VEMRA_EMUTOS; }
 
 uint16_t dpeek(uint32_t a) { return uint16_t(headless_peek(a) << 8 | headless_peek(a + 1)); }
 

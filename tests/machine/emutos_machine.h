@@ -11,7 +11,7 @@
 #include "headless.h"
 #include "tests/support/tempdir.h"
 
-inline std::string emutos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+inline std::string emutos_path() { return VEMRA_EMUTOS; }
 
 inline bool have_emutos() {
   struct stat st;

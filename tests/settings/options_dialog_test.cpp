@@ -37,7 +37,7 @@
 
 namespace {
 
-std::string emutos() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+std::string emutos() { return VEMRA_EMUTOS; }
 
 std::vector<std::string> questions;
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-std::string emutos() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+std::string emutos() { return VEMRA_EMUTOS; }
 
 const uint32_t PHYSTOP = 0x42E, COOKIE_JAR = 0x5A0;
 const uint32_t RESULTS = 0x200, RESULTS_MAGIC = 0x47444F53;

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+const char *tos_path() { return VEMRA_EMUTOS; }
 
 // A disk made by the blank-disk code with one program in its AUTO folder.
 Bytes boot_disk(const ScratchFolder &dir, const char *program = AUTORUN_PRG) {

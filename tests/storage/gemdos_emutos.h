@@ -21,7 +21,7 @@ protected:
   TempDir top;          // holds the drive's folder and what lies outside it
   std::string drive_c;  // the folder mounted as C:
 
-  static std::string tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+  static std::string tos_path() { return VEMRA_EMUTOS; }
   static std::string program_path(const std::string &name) {
     return VEMRA_BINARY_DIR "/tests/storage/" + name + ".prg";
   }

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char *tos_path() { return VEMRA_DATA_DIR "/tos/etos256us.img"; }
+const char *tos_path() { return VEMRA_EMUTOS; }
 
 struct Picture {
   std::vector<uint8_t> file;
