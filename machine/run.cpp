@@ -159,26 +159,34 @@ static void latch_frame_timing() {
 }
 
 void init_timings() {
+  // A reset from inside a run that goes on (the crash path, a reset that keeps running)
+  // does not stop the clock: the frame under way runs on, so that frames keep their length
+  // and the frame's work (host events, pacing) comes at the frame rate whatever the machine
+  // does. Otherwise the time base starts at the power-on time with a new frame.
+  const bool frame_runs_on = runstate == RUNSTATE_RUNNING;
+  const int32_t t0 = frame_runs_on ? cpu_time_now() : power_on_time;
   WD1772.STR &= 0x7F;
   shifter_first_draw_line = 0;
   shifter_last_draw_line = shifter_y;
   if (!mfp_colour_monitor()) shifter_freq = 72;
   shifter_freq_idx = freq_index(shifter_freq);
-  latch_frame_timing();
-  screen_res_at_start_of_vbl = screen_res;
   hbl_pending = true;
-  const int32_t t0 = power_on_time;
-  cpu_time_of_start_of_event_plan = t0;
-  screen_event_pointer = first_plan_entry();
-  screen_event_vector = screen_event_pointer->event;
-  time_of_next_event = time_add(t0, screen_event_pointer->time);
-  cpu_cycles = screen_event_pointer->time;
-  cpu_timer = time_of_next_event;
-  cpu_time_of_last_vbl = t0;
+  if (!frame_runs_on) {
+    latch_frame_timing();
+    screen_res_at_start_of_vbl = screen_res;
+    cpu_time_of_start_of_event_plan = t0;
+    screen_event_pointer = first_plan_entry();
+    screen_event_vector = screen_event_pointer->event;
+    time_of_next_event = time_add(t0, screen_event_pointer->time);
+    cpu_cycles = screen_event_pointer->time;
+    cpu_timer = time_of_next_event;
+    cpu_time_of_last_vbl = t0;
+    scan_y = -scanlines_above_screen[freq_index(shifter_freq)];
+    shifter_cycle_base = t0;
+    cpu_timer_at_start_of_hbl = time_add(time_of_next_event, -scanline_time_in_cpu_cycles_at_start_of_vbl);
+  }
   time_of_next_timer_b = time_add(t0, 160000);
-  scan_y = -scanlines_above_screen[freq_index(shifter_freq)];
   time_of_last_hbl_interrupt = time_of_last_vbl_interrupt = t0;
-  shifter_cycle_base = t0;
   if ((ram_lpeek(0x70) & 0xFFFFFF) == pc) {
     M68000.InstructionTimeRound(60);
     vbl_pending = false;
@@ -192,7 +200,6 @@ void init_timings() {
   left_border = right_border = 32;
   overscan_add_extra = 0;
   scanline_drawn_so_far = 0;
-  cpu_timer_at_start_of_hbl = time_add(time_of_next_event, -scanline_time_in_cpu_cycles_at_start_of_vbl);
   for (int i = 0; i < 32; i++) {
     shifter_freq_change[i] = uint8_t(shifter_freq);
     shifter_freq_change_time[i] = t0;
@@ -202,6 +209,7 @@ void init_timings() {
   dma_sound_on_this_screen = false;
   dma_sound_samples_countdown = dma_sound_output_countdown = 0;
   hbl_count = 0;
+  if (frame_runs_on) prepare_event_again();
 }
 
 // ---------------------------------------------------------------- events
