@@ -83,6 +83,24 @@ int eclock_phase_wait() { return (time_diff(shifter_cycle_base, cpu_time_now()) 
 
 static int frame_ms() { return (run_speed_ticks_per_second + shifter_freq / 2) / shifter_freq; }
 
+// The fraction of a millisecond the whole-millisecond frame lengths have left over, in
+// 1/pace_freq ms, and the frequency it was counted for.
+static int pace_carry = 0, pace_freq = 0;
+
+void frame_pace_restart() { pace_freq = 0; }
+
+uint32_t frames_pace_ms(int n) {
+  if (pace_freq != shifter_freq) {
+    // Half a millisecond to start with: the first frame has the rounded length.
+    pace_freq = shifter_freq;
+    pace_carry = shifter_freq / 2;
+  }
+  int total = n * run_speed_ticks_per_second + pace_carry;
+  if (total < 0) total = 0;
+  pace_carry = total % shifter_freq;
+  return uint32_t(total / shifter_freq);
+}
+
 static int freq_index(int freq) { return freq == 50 ? 0 : freq == 60 ? 1 : 2; }
 
 static screen_event_entry *first_plan_entry() {
@@ -310,6 +328,12 @@ static void vbl_automatic_borders() {
 // Steps 9 to 21 of the frame event: host events, pacing and frame skip.
 static void vbl_pace_frame(bool vsync, bool shown) {
   int F = frame_ms();
+  // With automatic frame skip every frame paces itself: the next frame's length, taken once.
+  int next = -1;
+  auto next_frame_ms = [&next] {
+    if (next < 0) next = int(frames_pace_ms(1));
+    return uint32_t(next);
+  };
   if (frameskip == 8) {
     if (fast_forward || slow_motion || vsync) {
       if (vsync) {
@@ -322,7 +346,7 @@ static void vbl_pace_frame(bool vsync, bool shown) {
         frameskip_count = 1;
         speed_limit_wait_till = auto_frameskip_target_time;
       } else {
-        auto_frameskip_target_time += uint32_t(F);
+        auto_frameskip_target_time += next_frame_ms();
       }
     }
   }
@@ -428,11 +452,12 @@ static void vbl_pace_frame(bool vsync, bool shown) {
     } else {
       int f = (frameskip == 8 && vsync) ? 1 : frameskip;
       frameskip_count = f;
-      if (f == 8) {
-        speed_limit_wait_till = timer + uint32_t(F);
-        auto_frameskip_target_time = speed_limit_wait_till;
+      if (frameskip == 8) {
+        speed_limit_wait_till = timer + next_frame_ms();
+        if (f == 8) auto_frameskip_target_time = speed_limit_wait_till;
       } else {
-        speed_limit_wait_till = timer + uint32_t(f * (run_speed_ticks_per_second + shifter_freq / 2) / shifter_freq);
+        // The f frames until the next drawn one, together.
+        speed_limit_wait_till = timer + frames_pace_ms(f);
       }
     }
   }
@@ -567,7 +592,8 @@ void run() {
   timer = timeGetTime();
   osd_init_run(true);
   frameskip_count = 1;
-  speed_limit_wait_till = timer + uint32_t(frame_ms());
+  frame_pace_restart();
+  speed_limit_wait_till = timer + frames_pace_ms(1);
   avg_frame_time_counter = 0;
   avg_frame_time_timer = timer;
   ioaccess = 0;

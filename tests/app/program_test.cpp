@@ -1159,8 +1159,19 @@ TEST_F(ProgramTest, ADamagedTosResettingForEverLeavesTheWindowInControl) {
   std::ofstream(prog / "damaged.img", std::ios::binary) << tos;
   // The pointer stays free, for the tool bar.
   std::ofstream(prog / "vemra.ini") << "[Options]\r\nCaptureMouse=0\r\n";
+  // Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, which would count
+  // as growth: the program is started without one.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const bool had_asan_options = asan != nullptr;
+  const std::string asan_options = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (asan_options + (asan_options.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
   Program p;
   p.start(prog, prog.path, {prog / "damaged.img", "RUN"}, display);
+  if (had_asan_options) {
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
   Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
   ASSERT_NE(w, 0u);
   XSetInputFocus(d, w, RevertToParent, CurrentTime);
