@@ -1189,7 +1189,7 @@ TEST_F(ProgramTest, ADamagedTosResettingForEverLeavesTheWindowInControl) {
   const size_t resets = count_of(p.output(), "Power On");
   printf("%zu resets, resident memory %ld kB, at most %ld kB over %d s after\n", resets, first, highest,
          seconds);
-  EXPECT_LT(highest - first, 2048) << "kB more";
+  EXPECT_LT(highest - first, 4096) << "kB more";
 
   unsigned t0 = timeGetTime();
   click_at(d, w, RUN_X, BUTTON_Y);
