@@ -2,6 +2,7 @@
 // folders and the clock, and the machinery of calls served in steps.
 #include "storage/gemdos.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <sys/statvfs.h>
@@ -62,11 +63,33 @@ void vemrdos_ram_lpoke(uint32_t address, uint32_t value) { host_wr32(Mem_End_min
 uint16_t vemrdos_arg_w(int offset) { return ram_dpeek(vemrdos_args + uint32_t(offset)); }
 uint32_t vemrdos_arg_l(int offset) { return ram_lpeek(vemrdos_args + uint32_t(offset)); }
 
-EasyStr vemrdos_arg_string(int offset) { return read_string_from_memory(vemrdos_arg_l(offset) & 0xFFFFFF, 100); }
+bool vemrdos_arg_name(int offset, EasyStr &name) {
+  uint32_t address = vemrdos_arg_l(offset) & 0xFFFFFF;
+  char text[VEMRDOS_NAME_MAX + 1];
+  int n = 0;
+  for (; n <= VEMRDOS_NAME_MAX && vemrdos_readable_range(address + uint32_t(n), 1); n++) {
+    vemrdos_mem_read(address + uint32_t(n), reinterpret_cast<uint8_t *>(&text[n]), 1);
+    if (text[n] == 0) {
+      name = text;
+      return true;
+    }
+  }
+  text[std::min(n, VEMRDOS_NAME_MAX)] = 0;
+  name = text;
+  return false;
+}
 
-bool vemrdos_arg_path(int offset) {
-  vemrdos_filename = vemrdos_arg_string(offset);
-  return vemrdos_get_file_path() == 0;
+vemrdos_path_kind vemrdos_name_path(const EasyStr &name, bool ended) {
+  vemrdos_filename = name;
+  if (vemrdos_get_file_path() != 0) return VEMRDOS_PATH_TOS;
+  if (!ended || !vemrdos_path_can_be_followed()) return VEMRDOS_PATH_NOT_FOUND;
+  return VEMRDOS_PATH_SERVED;
+}
+
+vemrdos_path_kind vemrdos_arg_path(int offset) {
+  EasyStr name;
+  bool ended = vemrdos_arg_name(offset, name);
+  return vemrdos_name_path(name, ended);
 }
 
 // ---------------------------------------------------------------------------
@@ -219,19 +242,25 @@ bool dfree(int drive) {
 }
 
 bool dcreate_ddelete(bool create) {
-  if (!vemrdos_arg_path(2)) return false;
-  int32_t result = GEMDOS_EPTHNF;
-  if (!create && vemrdos_path_is_root()) result = GEMDOS_EACCDN;
-  else if (!vemrdos_path_has_wildcards() && vemrdos_get_PC_path()) {
-    bool ok = create ? CreateDirectory(PC_filename, nullptr) : RemoveDirectory(PC_filename);
-    if (ok) result = 0;
+  vemrdos_path_kind kind = vemrdos_arg_path(2);
+  if (kind == VEMRDOS_PATH_TOS) return false;
+  int32_t result = GEMDOS_EPTHNF;  // also for a path that cannot be followed
+  if (kind == VEMRDOS_PATH_SERVED) {
+    if (!create && vemrdos_path_is_root()) {
+      result = GEMDOS_EACCDN;
+    } else if (!vemrdos_path_has_wildcards() && vemrdos_get_PC_path()) {
+      bool ok = create ? CreateDirectory(PC_filename, nullptr) : RemoveDirectory(PC_filename);
+      if (ok) result = 0;
+    }
   }
   vemrdos_return(result);
   return true;
 }
 
 bool dsetpath() {
-  if (!vemrdos_arg_path(2)) return false;
+  vemrdos_path_kind kind = vemrdos_arg_path(2);
+  if (kind == VEMRDOS_PATH_TOS) return false;
+  if (kind == VEMRDOS_PATH_NOT_FOUND) return vemrdos_return(GEMDOS_EPTHNF), true;
   int drive = vemrdos_path_drive();
   if (vemrdos_path_is_root()) {
     mount_gemdos_path[drive] = "";

@@ -136,7 +136,7 @@ TEST_F(GemdosOnEmuTos, ProgramsStayInsideTheDriveAndRam) {
   ASSERT_TRUE(boot_and_wait());
 
   for (int k = 0; k < 10; k++) EXPECT_EQ(result(k), -33) << "way out " << k;
-  EXPECT_EQ(result(10), -33);  // Fcreate through a link out
+  EXPECT_EQ(result(10), -34);  // Fcreate through a link out: no folder of the drive
   EXPECT_EQ(result(11), -34);  // Dcreate through it
   EXPECT_EQ(result(12), -34);  // Fsfirst through it
   EXPECT_GE(result(13), 6);    // a read-only file opens for reading
@@ -157,7 +157,7 @@ TEST_F(GemdosOnEmuTos, ProgramsStayInsideTheDriveAndRam) {
   EXPECT_EQ(result(28), 255);
   EXPECT_EQ(result(29), -66);  // Pexec of a file without the program header
   EXPECT_EQ(result(30), 0);    // its basepage was given back
-  EXPECT_EQ(result(31), -34);  // a name at no RAM reads as the root
+  EXPECT_EQ(result(31), -33);  // a name at no RAM does not end: no file
   EXPECT_EQ(result(32), -40);  // a DTA at no RAM
   EXPECT_EQ(result(33), -66);  // a relocation beyond the program
   EXPECT_EQ(result(34), -66);  // an odd relocation step
