@@ -210,6 +210,23 @@ void vemrdos_rte() {
 // ---------------------------------------------------------------------------
 // Drives, folders and the clock.
 
+vemrdos_dfree_info vemrdos_dfree_figures(uint64_t block_size, uint64_t blocks, uint64_t available) {
+  uint64_t free_clusters = 65536, total = 100000, spc = 2;
+  if (block_size && blocks) {
+    spc = std::max<uint64_t>(block_size / 512, 1);
+    total = blocks;
+    free_clusters = available;
+  }
+  // ST programs work bytes out as clusters x sectors x 512 in 32 bits. The free space
+  // is capped as it always was; the total so that its bytes fit a signed long, and
+  // never below the free space.
+  const uint64_t cluster = 512 * spc, most_free = 65570952, most_total = 0x7FFFFFFF;
+  if (free_clusters * cluster >= most_free) free_clusters = std::max<uint64_t>(most_free / cluster, 1);
+  if (total * cluster > most_total) total = std::max<uint64_t>(most_total / cluster, 1);
+  total = std::max(total, free_clusters);
+  return {uint32_t(free_clusters), uint32_t(total), 512, uint32_t(spc)};
+}
+
 namespace {
 
 // The drive a drive word names: 0 the current drive, 1 A:, 2 B:, ...
@@ -222,21 +239,14 @@ bool dfree(int drive) {
   uint32_t buffer = vemrdos_arg_l(2) & 0xFFFFFF;
   if (!vemrdos_ram_range(buffer, 16)) return vemrdos_return(GEMDOS_EIMBA), true;
   vemrdos_activity();
-  uint64_t free_clusters = 65536, total = 100000, spc = 2;
   struct statvfs fs;
-  if (statvfs(mount_path[drive], &fs) == 0 && fs.f_blocks) {
-    uint64_t block = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
-    spc = block / 512 ? block / 512 : 1;
-    total = fs.f_blocks;
-    free_clusters = fs.f_bavail;
-  }
-  const uint64_t cap = 65570952;
-  if (free_clusters * 512 * spc >= cap) free_clusters = cap / (512 * spc) ? cap / (512 * spc) : 1;
-  if (total > 0xFFFFFFFF) total = 0xFFFFFFFF;
-  vemrdos_ram_lpoke(buffer, uint32_t(free_clusters));
-  vemrdos_ram_lpoke(buffer + 4, uint32_t(total));
-  vemrdos_ram_lpoke(buffer + 8, 512);
-  vemrdos_ram_lpoke(buffer + 12, uint32_t(spc));
+  vemrdos_dfree_info info = vemrdos_dfree_figures(0, 0, 0);
+  if (statvfs(mount_path[drive], &fs) == 0)
+    info = vemrdos_dfree_figures(fs.f_frsize ? fs.f_frsize : fs.f_bsize, fs.f_blocks, fs.f_bavail);
+  vemrdos_ram_lpoke(buffer, info.free_clusters);
+  vemrdos_ram_lpoke(buffer + 4, info.total_clusters);
+  vemrdos_ram_lpoke(buffer + 8, info.bytes_per_sector);
+  vemrdos_ram_lpoke(buffer + 12, info.sectors_per_cluster);
   vemrdos_return(0);
   return true;
 }

@@ -78,6 +78,13 @@ void vemrdos_call_tos(int action, std::initializer_list<vemrdos_stack_item> call
 inline vemrdos_stack_item W(uint32_t v) { return {v, 2}; }
 inline vemrdos_stack_item L(uint32_t v) { return {v, 4}; }
 
+// What Dfree gives for a host file system of blocks of block_size bytes, available of
+// them free to users; block_size 0 when the host gave no figures.
+struct vemrdos_dfree_info {
+  uint32_t free_clusters, total_clusters, bytes_per_sector, sectors_per_cluster;
+};
+vemrdos_dfree_info vemrdos_dfree_figures(uint64_t block_size, uint64_t blocks, uint64_t available);
+
 // Shows hard-drive activity for a moment.
 void vemrdos_activity();
 // A host time as a GEMDOS date (high word) and time (low word) in local time.

@@ -173,6 +173,22 @@ TEST_F(GemdosOnEmuTos, ProgramsStayInsideTheDriveAndRam) {
   EXPECT_EQ(fs::file_size(c("BIG.BIN")), 256u);
 }
 
+// A system-information program's sums: Dfree of the host drive, on the disk the test runs
+// on, multiplied out in 32 bits neither wraps nor puts the free space above the total.
+TEST_F(GemdosOnEmuTos, DfreeBytesFitA32BitSum) {
+  install("gemdos_dfree");
+  ASSERT_TRUE(boot_and_wait());
+  EXPECT_EQ(result(0), 0);
+  uint32_t free_clusters = uint32_t(result(1)), total = uint32_t(result(2));
+  uint64_t cluster = uint64_t(uint32_t(result(3))) * uint32_t(result(4));
+  EXPECT_EQ(result(3), 512);
+  EXPECT_GE(free_clusters, 1u);
+  EXPECT_LE(free_clusters, total);
+  EXPECT_EQ(uint64_t(uint32_t(result(5))), total * cluster) << "the total wrapped";
+  EXPECT_EQ(uint64_t(uint32_t(result(6))), free_clusters * cluster);
+  EXPECT_GE(result(5), 0) << "the total must fit a signed long";
+}
+
 class GemdosChildren : public GemdosOnEmuTos, public ::testing::WithParamInterface<bool> {};
 
 // With the specific hacks a program loaded here is started as "go, then free";
