@@ -512,9 +512,9 @@ static void autovector_interrupt(bool vbl) {
     int start = cpu_cycles;
     if (vbl) M68000.InstructionTimeRound(28);
     else M68000.InstructionTime(28);
-    int before = cpu_cycles;
-    M68000.SyncEClock(vbl ? 2 : 1);
-    cpu_cycles = start - (before - cpu_cycles);
+    int wait = M68000.SyncEClock(vbl ? ECLOCK_VBL : ECLOCK_HBL);
+    cpu_cycles = start;
+    M68000.InstructionTime(wait);
   }
   M68000.InstructionTimeRound(56);
   M68000.Interrupt(ram_lpeek(vbl ? 0x70 : 0x68));
