@@ -439,9 +439,10 @@ TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
   EXPECT_NE(ini.find("ROM_File=" + tos_image()), std::string::npos);
   EXPECT_NE(ini.find("InsertHistoryPath00=" + disk), std::string::npos);
   p.drop_output();
-  // Nothing but its settings, the folders it writes to and the shortcut folder was written
-  // beside the program; the new shortcut folder holds the default set, which is active.
-  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots",
+  // Nothing but its settings, the state at exit that "Restore previous state" (on from the
+  // start) brings back, the folders it writes to and the shortcut folder was written beside
+  // the program; the new shortcut folder holds the default set, which is active.
+  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "auto.sts", "boot.st", "screenshots",
                                                     "memory snapshots", "macros", "profiles", "shortcuts"}));
   for (const char* folder : {"screenshots", "memory snapshots", "macros", "profiles"}) {
     EXPECT_TRUE(list(prog / folder).empty()) << folder;
