@@ -439,9 +439,10 @@ TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
   EXPECT_NE(ini.find("ROM_File=" + tos_image()), std::string::npos);
   EXPECT_NE(ini.find("InsertHistoryPath00=" + disk), std::string::npos);
   p.drop_output();
-  // Nothing but its settings, the folders it writes to and the shortcut folder was written
-  // beside the program; the new shortcut folder holds the default set, which is active.
-  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots",
+  // Nothing but its settings, the state at exit that "Restore previous state" (on from the
+  // start) brings back, the folders it writes to and the shortcut folder was written beside
+  // the program; the new shortcut folder holds the default set, which is active.
+  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "auto.sts", "boot.st", "screenshots",
                                                     "memory snapshots", "macros", "profiles", "shortcuts"}));
   for (const char* folder : {"screenshots", "memory snapshots", "macros", "profiles"}) {
     EXPECT_TRUE(list(prog / folder).empty()) << folder;
@@ -1083,6 +1084,39 @@ TEST_F(ProgramTest, ASettingsFileThatCannotBeReadIsLeftAsItIs) {
   // Nothing was left beside it either.
   EXPECT_EQ(list(prog.path).count("vemra.ini"), 1u);
   for (const std::string& name : list(prog.path)) EXPECT_EQ(name.find("vemra.ini."), std::string::npos) << name;
+}
+
+// A program folder the user may not create files in, with a settings file the user may
+// write: the settings cannot be saved through a new file beside it, and are not written in
+// place either. The program says so at exit and the file stays as it was, whole.
+TEST_F(ProgramTest, SettingsThatCannotBeSavedBesideTheFileAreReportedAndTheFileKept) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  const std::string ini = "[Disks]\r\nInsertHistoryName00=Mine\r\nInsertHistoryPath00=/disks/mine.st\r\n"
+                          "[Machine]\r\nROM_File=" + tos_image() + "\r\n";
+  std::ofstream(prog / "vemra.ini") << ini;
+  chmod((prog / "vemra.ini").c_str(), 0666);
+  Program p;
+  // Root may create files in any folder: the program runs as another user then.
+  if (getuid() == 0) p.run_as = 65534;
+  chmod(prog.path.c_str(), p.run_as ? 0755 : 0555);
+  Folder cwd;
+  chmod(cwd.path.c_str(), 0777);
+  p.start(prog, cwd.path, {tos_image()}, display);
+  Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u) << p.output();
+  close_request(xs.d, w);
+  Window box = wait_for_window(xs.d, "Settings Not Saved", 10000);
+  ASSERT_NE(box, 0u) << p.output();
+  xs.screenshot("settings_not_saved");
+  close_request(xs.d, box);
+  EXPECT_EQ(p.wait(10000), 0);
+  EXPECT_TRUE(p.printed("Settings Not Saved: Vemra could not save its settings to " + (prog / "vemra.ini") + "."))
+      << p.output();
+  p.drop_output();
+  chmod(prog.path.c_str(), 0700);
+  EXPECT_EQ(read_all(prog / "vemra.ini"), ini);
+  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini"}));
 }
 
 // The machine changes the settings hold wait for the start's cold reset: the memory is made,
