@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "cpu/dispatch.h"
-#include "cpu/exception.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
+#include "cpu_alone.h"
 #include "headless.h"
 #include "machine/run.h"
 #include "test_machine.h"
@@ -48,29 +46,6 @@ bool read_program(std::vector<uint8_t>& program)
   return true;
 }
 
-// Instructions until the budget is used up, with the run loop's recovery point and
-// its loop of instructions; counted in count when it is not null.
-void run_budget(long* count)
-{
-  jmp_buf recovery;
-  pJmpBuf = &recovery;
-  if (setjmp(recovery) != 0) {
-    m68k_exception copy = ExceptionObject;
-    copy.crash();
-  }
-  if (count != nullptr) {
-    while (cpu_cycles > 0) {
-      M68000.Process();
-      ++*count;
-    }
-  } else {
-    runstate = RUNSTATE_RUNNING;
-    M68000.ProcessWhileRunning();
-    runstate = RUNSTATE_STOPPED;
-  }
-  pJmpBuf = nullptr;
-}
-
 // Runs the program from its start on the CPU alone for the given cycles, in budgets of
 // one scan line; returns the instructions executed when counting.
 long run_on_cpu(const std::vector<uint8_t>& program, int64_t cycles, bool counting)
@@ -85,12 +60,7 @@ long run_on_cpu(const std::vector<uint8_t>& program, int64_t cycles, bool counti
   long count = 0;
   if (!counting)
     CALLGRIND_TOGGLE_COLLECT;
-  for (int64_t done = 0; done < cycles; done += LINE_CYCLES) {
-    int32_t budget = (int32_t)std::min<int64_t>(LINE_CYCLES, cycles - done);
-    cpu_cycles += budget;
-    cpu_timer += budget;
-    run_budget(counting ? &count : nullptr);
-  }
+  cpu_alone_run(cycles, counting ? &count : nullptr);
   if (!counting)
     CALLGRIND_TOGGLE_COLLECT;
   return count;
