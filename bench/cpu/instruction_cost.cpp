@@ -6,18 +6,16 @@
 // It runs itself under valgrind once for each.
 //
 // cpu-instruction-cost --measure cpu|machine FRAMES COUNT_FILE is the part run under valgrind.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "callgrind_profile.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
@@ -26,8 +24,6 @@
 #include "machine/run.h"
 #include "test_machine.h"
 #include "video/shifter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -113,49 +109,25 @@ int measure(const std::vector<uint8_t>& program, const char* mode, int frames, c
   return 0;
 }
 
-// The host instructions counted in a callgrind profile.
-double read_profile_total(const std::string& path)
-{
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, 7, "totals:") == 0)
-      return atof(line.c_str() + 7);
-  return 0;
-}
-
 // Runs this program under callgrind in the given mode; false when valgrind could not run it.
 bool profile(const char* self, const char* mode, int frames, double& per_instruction, long& count, long long& cycles)
 {
-  char out[] = "/tmp/cpu-instruction-cost.XXXXXX";
-  char counted[] = "/tmp/cpu-instruction-count.XXXXXX";
-  int fd = mkstemp(out), fd2 = mkstemp(counted);
-  if (fd >= 0)
-    close(fd);
-  if (fd2 >= 0)
-    close(fd2);
-  if (fd < 0 || fd2 < 0)
+  std::string out = bench_temp_file("cpu-instruction-cost"), counted = bench_temp_file("cpu-instruction-count");
+  if (out.empty() || counted.empty())
     return false;
-  std::string out_option = std::string("--callgrind-out-file=") + out;
-  std::string frame_text = std::to_string(frames);
-  std::vector<const char*> args = {"valgrind", "--tool=callgrind", "--collect-atstart=no", "--quiet",
-                                   out_option.c_str(), self, "--measure", mode, frame_text.c_str(), counted,
-                                   nullptr};
-  pid_t child;
-  int status = -1;
-  if (posix_spawnp(&child, "valgrind", nullptr, nullptr, const_cast<char* const*>(args.data()), environ) == 0)
-    waitpid(child, &status, 0);
-  double instructions = read_profile_total(out);
+  bool ran = bench_spawn({"valgrind", "--tool=callgrind", "--collect-atstart=no", "--quiet",
+                          "--callgrind-out-file=" + out, self, "--measure", mode, std::to_string(frames), counted});
+  double instructions = callgrind_total(out);
   count = 0;
-  FILE* f = fopen(counted, "r");
+  FILE* f = fopen(counted.c_str(), "r");
   if (f != nullptr) {
     if (fscanf(f, "%ld %lld", &count, &cycles) != 2)
       count = 0;
     fclose(f);
   }
-  unlink(out);
-  unlink(counted);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || instructions <= 0 || count <= 0)
+  unlink(out.c_str());
+  unlink(counted.c_str());
+  if (!ran || instructions <= 0 || count <= 0)
     return false;
   per_instruction = instructions / (double)count;
   return true;

@@ -1,7 +1,7 @@
 // speed_bench [--frames N] [--profile] [WORKLOAD...]: the host instructions spent per emulated
 // second by each workload (all by default), counted by callgrind (valgrind's instruction
 // counter, which the load of the host does not change). Each workload runs under valgrind
-// twice, for N and for 2N frames (50 by default) after its start-up, and the figures are the
+// twice, for N and for 2N frames (100 by default) after its start-up, and the figures are the
 // difference of the two, so that power-on, boot and set-up are left out. For the CPU-bound
 // mix they are also given per 68000 instruction. --profile keeps both profiles and prints the
 // ten functions of highest self cost in the difference.
@@ -9,9 +9,6 @@
 // speed_bench --run WORKLOAD FRAMES runs one workload bare and prints the emulated cycles of
 // the frames measured, the model's cycles a second and the host nanoseconds they took (what
 // bench/paired_wallclock.sh times); speed_bench --list names the workloads.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,9 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "callgrind_profile.h"
 #include "speed_workloads.h"
-
-extern char **environ;
 
 namespace {
 
@@ -33,38 +29,6 @@ const char *const USAGE =
   "usage: speed_bench [--frames N] [--profile] [WORKLOAD...]\n"
   "       speed_bench --run WORKLOAD FRAMES\n"
   "       speed_bench --list\n";
-
-std::string temp_file(const char *what)
-{
-  const char *dir = getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/speed_bench-" + what + ".XXXXXX";
-  std::vector<char> name(path.begin(), path.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0)
-    return "";
-  close(fd);
-  return name.data();
-}
-
-// Runs the program with its standard output into out_path; true when it exited with 0.
-bool spawn(const std::vector<std::string> &argv, const std::string &out_path)
-{
-  std::vector<char *> args;
-  for (const std::string &a : argv)
-    args.push_back(const_cast<char *>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_TRUNC, 0);
-  pid_t child;
-  int status = -1;
-  bool spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned)
-    waitpid(child, &status, 0);
-  return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool read_run(const std::string &path, SpeedRun &run)
 {
@@ -82,26 +46,15 @@ bool read_run(const std::string &path, SpeedRun &run)
   return ok && cycles > 0 && run.hz > 0;
 }
 
-// The host instructions counted in a callgrind profile.
-double profile_total(const std::string &path)
-{
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, 7, "totals:") == 0)
-      return atof(line.c_str() + 7);
-  return 0;
-}
-
 // The self cost of every function in a profile, from callgrind_annotate's list by file and
 // function ("1,234 (5.6%)  file:function [object]"), the parts inlined from other files
 // added up.
 std::map<std::string, double> profile_functions(const std::string &profile)
 {
   std::map<std::string, double> costs;
-  std::string listing = temp_file("annotate");
+  std::string listing = bench_temp_file("speed_bench-annotate");
   if (listing.empty() ||
-      !spawn({"callgrind_annotate", "--threshold=100", "--inclusive=no", "--auto=no", profile}, listing)) {
+      !bench_spawn({"callgrind_annotate", "--threshold=100", "--inclusive=no", "--auto=no", profile}, listing)) {
     unlink(listing.c_str());
     return costs;
   }
@@ -154,10 +107,10 @@ void print_top_functions(const std::string &shorter, const std::string &longer, 
 // One run of the workload under callgrind; false when valgrind could not run it.
 bool profile_run(const char *self, const SpeedWorkload &w, int frames, const std::string &profile, SpeedRun &run)
 {
-  std::string out = temp_file("run");
+  std::string out = bench_temp_file("speed_bench-run");
   if (out.empty())
     return false;
-  bool ok = spawn({"valgrind", "--tool=callgrind", "--quiet", "--callgrind-out-file=" + profile, self, "--run",
+  bool ok = bench_spawn({"valgrind", "--tool=callgrind", "--quiet", "--callgrind-out-file=" + profile, self, "--run",
                    w.name, std::to_string(frames)},
                   out) &&
             read_run(out, run);
@@ -171,11 +124,11 @@ int measure(const char *self, const std::vector<const SpeedWorkload *> &chosen, 
          2 * frames);
   double mix_instructions_per_cycle = 0;
   for (const SpeedWorkload *w : chosen) {
-    std::string shorter = temp_file("short"), longer = temp_file("long");
+    std::string shorter = bench_temp_file("speed_bench-short"), longer = bench_temp_file("speed_bench-long");
     SpeedRun a, b;
     bool ok = !shorter.empty() && !longer.empty() && profile_run(self, *w, frames, shorter, a) &&
               profile_run(self, *w, 2 * frames, longer, b);
-    double instructions = profile_total(longer) - profile_total(shorter);
+    double instructions = callgrind_total(longer) - callgrind_total(shorter);
     double cycles = double(b.cycles) - double(a.cycles);
     if (!ok || instructions <= 0 || cycles <= 0) {
       fprintf(stderr, "speed_bench: valgrind did not profile %s (is valgrind installed?)\n", w->name);
@@ -231,7 +184,7 @@ int main(int argc, char **argv)
            (unsigned long long)run.host_ns);
     return 0;
   }
-  int frames = 50;
+  int frames = 100;
   bool keep = false;
   std::vector<const SpeedWorkload *> chosen;
   for (int i = 1; i < argc; i++) {
