@@ -1,13 +1,17 @@
 #include "speed_workloads.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "cpu/registers.h"
 #include "cpu_alone.h"
 #include "headless.h"
 #include "machine/option.h"
+#include "machine/run.h"
 #include "sound/test_output.h"
 #include "test_machine.h"
 #include "video/shifter.h"
@@ -92,25 +96,40 @@ bool speed_workload_run(const SpeedWorkload &w, int frames, SpeedRun &run, std::
     run.hz = CPU_STF_HZ;
     return true;
   }
+  // Every run the same, so that the start-up costs as much in a short run as in a long one:
+  // the write folder a new empty one (not a look through a shared temporary folder), the
+  // host's clock out of the picture, and without drawing every frame begun as on a host
+  // faster than the ST (the automatic frame skip would follow the host's speed, which
+  // callgrind brings close to the ST's).
+  const char *tmp = getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/speed_bench-write.XXXXXX";
+  if (mkdtemp(&folder[0]) == nullptr)
+    return error = "cannot make a write folder " + folder, false;
   HeadlessOptions o;
   o.tos = w.image;
   o.model = w.model;
   o.mem_kb = 1024;
   o.draw = w.draw;
-  if (!headless_start(o, error))
-    return false;
-  if (w.sound) {
-    SoundUseTestOutput();
-    sound_test_play_frames = true;
+  o.write_dir = folder;
+  bool started = headless_start(o, error);
+  if (started) {
+    frameskip = 1;
+    if (w.sound) {
+      SoundUseTestOutput();
+      sound_test_play_frames = true;
+    }
+    headless_run_frames(1);
+    headless_fix_clock();
+    headless_run_frames(w.start_frames - 1);
+    uint64_t before = headless_emulated_cycles();
+    auto t0 = std::chrono::steady_clock::now();
+    headless_run_frames(frames);
+    run.host_ns = nanoseconds_since(t0);
+    run.cycles = headless_emulated_cycles() - before;
+    run.hz = CpuNormalHz;
   }
-  headless_run_frames(w.start_frames);
-  uint64_t before = headless_emulated_cycles();
-  auto t0 = std::chrono::steady_clock::now();
-  headless_run_frames(frames);
-  run.host_ns = nanoseconds_since(t0);
-  run.cycles = headless_emulated_cycles() - before;
-  run.hz = CpuNormalHz;
-  return true;
+  rmdir(folder.c_str());
+  return started;
 }
 
 long speed_mix_instructions(int frames_before, uint64_t cycles)
