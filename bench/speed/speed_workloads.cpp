@@ -26,7 +26,7 @@ const SpeedWorkload speed_workloads[] = {
   {"desktop-machine", "EmuTOS desktop, without drawing", VEMRA_EMUTOS, STE, false, false, false, false, 1800},
   {"desktop-drawn", "EmuTOS desktop, drawn", VEMRA_EMUTOS, STE, false, false, true, false, 1800},
   {"desktop-sound", "EmuTOS desktop, drawn with sound", VEMRA_EMUTOS, STE, false, false, true, true, 1800},
-  // The STE scroller; its picture is made within the first 40 frames.
+  // The STE scroller; its picture is made over the first 45 frames.
   {"scroll-drawn", "STE hardware scroller, drawn", SCROLL_ROM, STE, false, false, true, false, 60},
 };
 const int speed_workload_count = int(sizeof speed_workloads / sizeof speed_workloads[0]);
