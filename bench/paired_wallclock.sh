@@ -4,7 +4,9 @@
 # BEFORE and AFTER are speed_bench programs (build/bench/speed/speed_bench) of the two builds.
 # Each workload (all that BEFORE lists by default) runs bare, BEFORE and AFTER in turn, ROUNDS
 # times (11); each run times FRAMES frames (1000) after its start-up. Prints the medians of the
-# host milliseconds per emulated second and their ratio. About a minute with the defaults.
+# host milliseconds per emulated second, and the median of the rounds' ratios AFTER / BEFORE
+# (each pair run close together, so that it sees the same load of the host). About a minute
+# with the defaults.
 set -eu
 
 usage() {
@@ -44,20 +46,26 @@ median() {
   sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-printf "host ms per emulated second, median of %s alternating runs of %s frames\n" "$rounds" "$frames"
-printf "%-16s %10s %10s %8s\n" workload before after ratio
+printf "host ms per emulated second, median of %s alternating runs of %s frames;\n" "$rounds" "$frames"
+printf "after/before: the median of the rounds' ratios\n"
+printf "%-16s %10s %10s %13s\n" workload before after after/before
 start=$(date +%s)
 for w in "$@"; do
   a=""
   b=""
+  ratios=""
   i=0
   while [ "$i" -lt "$rounds" ]; do
-    a="$a $(run_ms "$before" "$w")" || { echo "$0: $before --run $w failed" >&2; exit 1; }
-    b="$b $(run_ms "$after" "$w")" || { echo "$0: $after --run $w failed" >&2; exit 1; }
+    ta=$(run_ms "$before" "$w") || { echo "$0: $before --run $w failed" >&2; exit 1; }
+    tb=$(run_ms "$after" "$w") || { echo "$0: $after --run $w failed" >&2; exit 1; }
+    a="$a $ta"
+    b="$b $tb"
+    ratios="$ratios $(echo "$tb $ta" | awk '{ print $1 / $2 }')"
     i=$((i + 1))
   done
   ma=$(echo $a | tr ' ' '\n' | median)
   mb=$(echo $b | tr ' ' '\n' | median)
-  printf "%-16s %10.2f %10.2f %8.3f\n" "$w" "$ma" "$mb" "$(echo "$mb $ma" | awk '{ print $1 / $2 }')"
+  mr=$(echo $ratios | tr ' ' '\n' | median)
+  printf "%-16s %10.2f %10.2f %13.3f\n" "$w" "$ma" "$mb" "$mr"
 done
 echo "($(($(date +%s) - start)) s in all)"
