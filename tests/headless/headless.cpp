@@ -378,6 +378,12 @@ bool headless_save_screenshot(const std::string &path, std::string &error) {
   return true;
 }
 
+void headless_fix_clock() {
+  const uint8_t noon[6] = {0x26, 0x01, 0x01, 0x12, 0x00, 0x00};
+  memcpy(ikbd.clock_bcd, noon, sizeof noon);
+  vemrdos_intercept_datetime = false;
+}
+
 uint32_t headless_run_frames(int frames) {
   if (frames <= 0) return 0;
   if (&headless_after_reset) headless_after_reset = count_frames_after_reset;
