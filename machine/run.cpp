@@ -66,7 +66,7 @@ int run_speed_ticks_per_second = 1000;
 uint32_t speed_limit_wait_till = 0, frame_delay_timeout = 0, auto_frameskip_target_time = 0;
 int frameskip = 8, frameskip_count = 1;
 int slow_motion_speed = 100, cut_slow_motion_speed = 0;
-int fast_forward_max_speed = 250;
+int fast_forward_max_speed = 0;  // unlimited
 bool disable_speed_limiting = false;
 uint32_t avg_frame_time = 0, avg_frame_time_timer = 0;
 int avg_frame_time_counter = 0;

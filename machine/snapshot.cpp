@@ -44,6 +44,7 @@
 #include "storage/floppy_image.h"
 #include "storage/gemdos.h"
 #include "support/byteorder.h"
+#include "support/paths.h"
 #include "support/wordrle.h"
 #include "video/display.h"
 #include "video/draw.h"
@@ -680,7 +681,10 @@ int LoadSaveAllStuff(FILE *f, int direction, int version, bool change_media, int
     for (int d = 0; d < 2; d++) {
       if (io.saving()) {
         media.disk_name[d] = FloppyDrive[d].DiskName;
-        media.disk_path[d] = FloppyDrive[d].GetDisk();
+        // The image's whole path, so that a load from another working folder opens this image
+        // and no other of its name; as inserted when the whole one is too long to be stored.
+        media.disk_path[d] = whole_path(FloppyDrive[d].GetDisk());
+        if (media.disk_path[d].Length() > SNAPSHOT_MAX_STRING) media.disk_path[d] = FloppyDrive[d].GetDisk();
       }
       io.rw_string(media.disk_name[d]);
       io.rw_string(media.disk_path[d]);

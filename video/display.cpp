@@ -5,6 +5,7 @@
 #include "machine/shell_services.h"
 #include "support/translate.h"
 #include "video/draw.h"
+#include "video/osd_cover.h"
 #include "video/palette.h"
 
 VemraDisplay Disp;
@@ -93,6 +94,7 @@ void VemraDisplay::ShowInitError(const char *text, const char *title) {
 void VemraDisplay::ImageReady(int w, int h) {
   SurfaceWidth = w;
   SurfaceHeight = h;
+  osd_cover_forget();
   draw_init_resdependent();
   palette_prepare(true);
 }
