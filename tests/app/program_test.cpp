@@ -1267,3 +1267,87 @@ TEST_F(ProgramTest, AScreenshotWhileStoppedLeavesTheDisplayOut) {
   EXPECT_EQ(p.wait(10000), 0);
   p.drop_output();
 }
+
+namespace {
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+  return n;
+}
+
+// The resident memory of a process in kB, 0 when it cannot be read.
+long resident_kb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+}  // namespace
+
+// EmuTOS with its first instruction made ILLEGAL: the stack pointer is 0 until TOS sets one, so
+// the exception's frame cannot be pushed and the ST is reset, to fault again at once, thousands
+// of times a second. The Run button and the close box still act at once and the program's
+// memory stays flat; VEMRA_RESET_LOOP_SECONDS (default 60) is how long the memory is watched,
+// and the figures are printed.
+TEST_F(ProgramTest, ADamagedTosResettingForEverLeavesTheWindowInControl) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  Display* d = xs.d;
+  std::string tos = read_all(tos_image());
+  tos[0] = char(0x4A);
+  tos[1] = char(0xFC);
+  std::ofstream(prog / "damaged.img", std::ios::binary) << tos;
+  // The pointer stays free, for the tool bar.
+  std::ofstream(prog / "vemra.ini") << "[Options]\r\nCaptureMouse=0\r\n";
+  // Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, which would count
+  // as growth: the program is started without one.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const bool had_asan_options = asan != nullptr;
+  const std::string asan_options = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (asan_options + (asan_options.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
+  Program p;
+  p.start(prog, prog.path, {prog / "damaged.img", "RUN"}, display);
+  if (had_asan_options) {
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
+  Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XFlush(d);
+  ASSERT_TRUE(wait_until(10000, [&] { return count_of(p.output(), "Power On") > 1000; })) << "no resets";
+
+  const char* env = getenv("VEMRA_RESET_LOOP_SECONDS");
+  const int seconds = env && *env ? atoi(env) : 60;
+  const long first = resident_kb(p.pid);
+  long highest = first;
+  for (int s = 0; s < seconds; s++) {
+    usleep(1000000);
+    highest = std::max(highest, resident_kb(p.pid));
+  }
+  const size_t resets = count_of(p.output(), "Power On");
+  printf("%zu resets, resident memory %ld kB, at most %ld kB over %d s after\n", resets, first, highest,
+         seconds);
+  EXPECT_LT(highest - first, 4096) << "kB more";
+
+  unsigned t0 = timeGetTime();
+  click_at(d, w, RUN_X, BUTTON_Y);
+  EXPECT_TRUE(wait_until(5000, [&] { return p.printed(">>> Stop Emulation <<<"); }));
+  printf("the Run button stopped the run in %u ms\n", timeGetTime() - t0);
+  const size_t stopped_at = count_of(p.output(), "Power On");
+  usleep(300000);
+  EXPECT_EQ(count_of(p.output(), "Power On"), stopped_at) << "resets while stopped";
+
+  click_at(d, w, RUN_X, BUTTON_Y);
+  ASSERT_TRUE(wait_until(5000, [&] { return count_of(p.output(), "Power On") > stopped_at + 100; }));
+  t0 = timeGetTime();
+  close_request(d, w);
+  EXPECT_EQ(p.wait(5000), 0);
+  printf("the close request ended the program in %u ms\n", timeGetTime() - t0);
+  p.drop_output();
+}

@@ -81,9 +81,10 @@ void count_frames() {
   if (frames_done >= frames_wanted) runstate = RUNSTATE_STOPPING;
 }
 
-// A reset starts the clock again: the counts of a run go on after it (the cycles of the scan
-// line it cut short are lost).
+// A reset made while stopped starts the clock again: the counts of a run go on after it (the
+// cycles of the scan line it cut short are lost). One inside a run leaves the clock running.
 void count_frames_after_reset() {
+  if (runstate == RUNSTATE_RUNNING) return;
   cycles_counted_to = cpu_time_now();
   last_vbl = cpu_time_of_last_vbl;
 }
