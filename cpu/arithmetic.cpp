@@ -100,14 +100,13 @@ template <int S, int MODE = -1> M68K_INLINE void address_op(AluOp op)
 // d + s + X or d - s - X with the flags of ADDX and SUBX.
 template <int S> M68K_INLINE uint32_t extended_result(bool add, uint32_t s, uint32_t d)
 {
-  uint16_t old_sr = sr;
-  uint32_t x = (sr & SR_X) ? 1 : 0;
-  uint32_t result = add ? d + s + x : d - s - x;
+  uint32_t old_z = sr.z;
+  uint32_t result = add ? d + s + sr.x : d - s - sr.x;
   if (add)
     flags_add<S>(s, d, result);
   else
     flags_sub<S>(s, d, result);
-  flags_keep_z_unless_nonzero<S>(old_sr, result);
+  flags_keep_z_unless_nonzero(old_z);
   return result;
 }
 
@@ -182,46 +181,36 @@ template <int S, int MODE = -1> M68K_INLINE void eor()
 // ABCD and SBCD.
 uint8_t bcd_add(uint8_t s, uint8_t d)
 {
-  int x = (sr & SR_X) ? 1 : 0;
-  int low = (s & 0x0F) + (d & 0x0F) + x;
+  int low = (s & 0x0F) + (d & 0x0F) + (int)sr.x;
   if (low > 9)
     low += 6;
   int high = ((low >> 4) + (s >> 4) + (d >> 4)) * 16;
-  if (high >= 0xA0) {
-    sr |= SR_X | SR_C;
+  uint32_t carry = high >= 0xA0;
+  if (carry)
     high = (high + 0x60) & 0xFF;
-  } else {
-    sr &= (uint16_t)~(SR_X | SR_C);
-  }
+  sr.x = sr.c = carry;
   uint8_t result = (uint8_t)((high & 0xF0) | (low & 0x0F));
-  if (result & 0x80)
-    sr |= SR_N;
-  else
-    sr &= (uint16_t)~SR_N;
-  if (result)
-    sr &= (uint16_t)~SR_Z;
+  sr.n = (int8_t)result;
+  sr.z |= result;
   return result;
 }
 
 uint8_t bcd_sub(uint8_t s, uint8_t d)
 {
-  int x = (sr & SR_X) ? 1 : 0;
-  int low = ((d & 0x0F) - (s & 0x0F) - x) & 0xFF;
+  int low = ((d & 0x0F) - (s & 0x0F) - (int)sr.x) & 0xFF;
   bool low_borrow = false;
   if (low & 0xF0) {
     low -= 6;
     low_borrow = true;
   }
   int high = (d & 0xF0) - (s & 0xF0) - (low_borrow ? 16 : 0);
-  if (high & 0xF00) {
-    sr |= SR_X | SR_N | SR_C;
+  uint32_t borrow = (high & 0xF00) != 0;
+  if (borrow)
     high -= 0x60;
-  } else {
-    sr &= (uint16_t)~(SR_X | SR_N | SR_C);
-  }
+  sr.x = sr.c = borrow;
+  sr.n = -(int32_t)borrow;
   uint8_t result = (uint8_t)((high & 0xF0) | (low & 0x0F));
-  if (result)
-    sr &= (uint16_t)~SR_Z;
+  sr.z |= result;
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cpu/ea.h"
 #include "cpu/exception.h"
+#include "cpu/flags.h"
 #include "cpu/handlers.h"
 #include "machine/blitter.h"
 #include "machine/iodecoder.h"
@@ -46,29 +47,22 @@ void m68k_unrecognised() { exception(BOMBS_ILLEGAL_INSTRUCTION, EA_INST, 0); }
 
 // ---- Condition tests ----
 
-namespace {
-inline bool c() { return sr & SR_C; }
-inline bool v() { return sr & SR_V; }
-inline bool z() { return sr & SR_Z; }
-inline bool n() { return sr & SR_N; }
-} // namespace
-
-bool m68k_condition_test_t() { return true; }
-bool m68k_condition_test_f() { return false; }
-bool m68k_condition_test_hi() { return !c() && !z(); }
-bool m68k_condition_test_ls() { return c() || z(); }
-bool m68k_condition_test_cc() { return !c(); }
-bool m68k_condition_test_cs() { return c(); }
-bool m68k_condition_test_ne() { return !z(); }
-bool m68k_condition_test_eq() { return z(); }
-bool m68k_condition_test_vc() { return !v(); }
-bool m68k_condition_test_vs() { return v(); }
-bool m68k_condition_test_pl() { return !n(); }
-bool m68k_condition_test_mi() { return n(); }
-bool m68k_condition_test_ge() { return n() == v(); }
-bool m68k_condition_test_lt() { return n() != v(); }
-bool m68k_condition_test_gt() { return !z() && n() == v(); }
-bool m68k_condition_test_le() { return z() || n() != v(); }
+bool m68k_condition_test_t() { return m68k_condition_test_of<0>(); }
+bool m68k_condition_test_f() { return m68k_condition_test_of<1>(); }
+bool m68k_condition_test_hi() { return m68k_condition_test_of<2>(); }
+bool m68k_condition_test_ls() { return m68k_condition_test_of<3>(); }
+bool m68k_condition_test_cc() { return m68k_condition_test_of<4>(); }
+bool m68k_condition_test_cs() { return m68k_condition_test_of<5>(); }
+bool m68k_condition_test_ne() { return m68k_condition_test_of<6>(); }
+bool m68k_condition_test_eq() { return m68k_condition_test_of<7>(); }
+bool m68k_condition_test_vc() { return m68k_condition_test_of<8>(); }
+bool m68k_condition_test_vs() { return m68k_condition_test_of<9>(); }
+bool m68k_condition_test_pl() { return m68k_condition_test_of<10>(); }
+bool m68k_condition_test_mi() { return m68k_condition_test_of<11>(); }
+bool m68k_condition_test_ge() { return m68k_condition_test_of<12>(); }
+bool m68k_condition_test_lt() { return m68k_condition_test_of<13>(); }
+bool m68k_condition_test_gt() { return m68k_condition_test_of<14>(); }
+bool m68k_condition_test_le() { return m68k_condition_test_of<15>(); }
 
 // ---- Second-level dispatch ----
 
@@ -164,11 +158,7 @@ void m68k_0111()
   m68k_dest = (uint8_t*)&r[n];
   r[n] = (int32_t)(int8_t)ir;
   M68000.PrefetchIrc();
-  sr &= (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
-  if (r[n] < 0)
-    sr |= SR_N;
-  else if (r[n] == 0)
-    sr |= SR_Z;
+  flags_nz_clear_vc<4>((uint32_t)(int32_t)(int8_t)ir);
 }
 
 // ---- Line A and line F ----
@@ -200,7 +190,7 @@ M68K_INLINE bool TM68000::Step()
   // An instruction that starts with T set is traced. The trace state goes back to 0
   // once its exception is taken (or an exception abandons the instruction), and
   // every exception entry clears T.
-  if (sr & SR_TRACE)
+  if (sr.system & SR_TRACE)
     TraceState = 4;
   old_pc = pc;
   PrefetchState = 0;
@@ -422,11 +412,11 @@ void cpu_routines_init()
                               m68k_condition_test_le};
   for (int i = 0; i < 16; i++)
     m68k_jump_condition_test[i] = tests[i];
-  uint16_t saved_sr = sr;
+  TStatusRegister saved_sr = sr;
   for (int cc = 0; cc < 16; cc++) {
     m68k_condition_truth[cc] = 0;
     for (int f = 0; f < 16; f++) {
-      sr = (uint16_t)((saved_sr & ~15) | f);
+      sr.set_ccr((uint16_t)f);
       if (m68k_jump_condition_test[cc]())
         m68k_condition_truth[cc] |= (uint16_t)(1 << f);
     }

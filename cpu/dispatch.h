@@ -38,19 +38,43 @@ extern m68k_routine m68k_jump_get_dest_l_not_a_or_d[8];
 
 extern m68k_condition m68k_jump_condition_test[16];
 
+// The sixteen conditions on the flags as the handlers keep them (CC the condition's
+// number: T, F, HI, LS, CC, CS, NE, EQ, VC, VS, PL, MI, GE, LT, GT, LE).
+template <int CC> M68K_INLINE bool m68k_condition_test_of()
+{
+  bool ge = (uint32_t)sr.n >> 31 == sr.v;
+  switch (CC) {
+  case 0: return true;
+  case 1: return false;
+  case 2: return !sr.c && sr.z != 0;
+  case 3: return sr.c || sr.z == 0;
+  case 4: return !sr.c;
+  case 5: return sr.c;
+  case 6: return sr.z != 0;
+  case 7: return sr.z == 0;
+  case 8: return !sr.v;
+  case 9: return sr.v;
+  case 10: return sr.n >= 0;
+  case 11: return sr.n < 0;
+  case 12: return ge;
+  case 13: return !ge;
+  case 14: return sr.z != 0 && ge;
+  default: return sr.z == 0 || !ge;
+  }
+}
+
 // The condition tests as a table of truth built from them at start-up: bit f of
 // entry cc is test cc for the flags f = N Z V C (SR bits 3-0).
 extern uint16_t m68k_condition_truth[16];
-inline bool m68k_condition_holds(int cc) { return (m68k_condition_truth[cc] >> (sr & 15)) & 1; }
+inline bool m68k_condition_holds(int cc) { return (m68k_condition_truth[cc] >> (sr.ccr() & 15)) & 1; }
 // The same for a handler built once per condition: CC is the condition when the build
-// knows it (T and F need no table), negative when it is cc.
+// knows it, negative when it is cc.
 template <int CC> M68K_INLINE bool m68k_condition_holds_of(int cc)
 {
-  if (CC == 0)
-    return true;
-  if (CC == 1)
-    return false;
-  return m68k_condition_holds(CC < 0 ? cc : CC);
+  if constexpr (CC < 0)
+    return m68k_condition_holds(cc);
+  else
+    return m68k_condition_test_of<CC>();
 }
 
 // Every opcode's handler, reached through the tables above: the instruction step

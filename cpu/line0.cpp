@@ -82,23 +82,23 @@ void immediate_to_ccr(ImmediateOp op)
   TM68000::InstructionTime(8);
   TM68000::InstructionTimeRound(4);
   uint16_t imm = m68k_fetchW() & 0xFF;
-  uint16_t ccr = sr & 0xFF;
+  uint16_t ccr = sr.ccr();
   if (op == OP_OR)
     ccr |= imm;
   else if (op == OP_AND)
     ccr &= imm;
   else
     ccr ^= imm;
-  sr = (uint16_t)((sr & 0xFF00) | ccr);
+  sr.set_ccr(ccr);
   M68000.PrefetchIrc();
   if (op != OP_AND)
-    sr &= SR_VALID_BITS;
+    sr.system &= SR_VALID_BITS;
   pc += 2;
 }
 
 void immediate_to_sr(ImmediateOp op)
 {
-  if (!(sr & SR_SUPER)) {
+  if (!sr.supervisor()) {
     exception(BOMBS_PRIVILEGE_VIOLATION, EA_INST, 0);
     return;
   }
@@ -150,13 +150,7 @@ template <int S> void cmpi()
 
 enum BitOp { BIT_TST, BIT_CHG, BIT_CLR, BIT_SET };
 
-void set_z_from_bit(bool bit_set)
-{
-  if (bit_set)
-    sr &= (uint16_t)~SR_Z;
-  else
-    sr |= SR_Z;
-}
+void set_z_from_bit(bool bit_set) { sr.z = bit_set; }
 
 uint32_t changed(BitOp op, uint32_t value, uint32_t bit)
 {

@@ -254,7 +254,7 @@ bool jump_target(uint32_t& target)
 
 bool privileged()
 {
-  if (sr & SR_SUPER)
+  if (sr.supervisor())
     return true;
   exception(BOMBS_PRIVILEGE_VIOLATION, EA_INST, 0);
   return false;
@@ -332,7 +332,8 @@ void m68k_rtr()
   uint32_t sp = (uint32_t)r[15];
   uint16_t ccr = m68k_dpeek(sp) & 0xFF;
   r[15] += 2;
-  sr = (uint16_t)(((sr & 0xFF00) | ccr) & SR_VALID_BITS);
+  sr.set_ccr(ccr);
+  sr.system &= SR_VALID_BITS;
   uint32_t target = m68k_lpeek(sp + 2);
   r[15] += 4;
   M68000.JumpTo(target);
@@ -409,7 +410,7 @@ void m68k_trap()
 
 void m68k_trapv()
 {
-  if (sr & SR_V) {
+  if (sr.v) {
     M68000.Interrupt(ram_lpeek(0x1C));
     TM68000::InstructionTimeRound(0);
     TM68000::InstructionTime(30);
@@ -433,10 +434,10 @@ void m68k_chk()
   int16_t bound = (int16_t)m68k_src_w;
   bool trap = false;
   if (value < 0) {
-    sr |= SR_N;
+    sr.n = -1;
     trap = true;
   } else if (value > bound) {
-    sr &= (uint16_t)~SR_N;
+    sr.n = 0;
     trap = true;
   }
   if (trap) {

@@ -28,11 +28,11 @@ template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
   case UN_NEG:
   case UN_NEGX: {
     // 0 - d (- X): the flags of that subtraction.
-    uint16_t old_sr = sr;
-    result = 0 - d - (op == UN_NEGX && (sr & SR_X) ? 1 : 0);
+    uint32_t old_z = sr.z;
+    result = 0 - d - (op == UN_NEGX ? sr.x : 0);
     if (op == UN_NEGX) {
       flags_sub<S>(d, 0, result);
-      flags_keep_z_unless_nonzero<S>(old_sr, result);
+      flags_keep_z_unless_nonzero(old_z);
     } else {
       flags_of_sub<S>(d, 0);
     }
@@ -151,12 +151,13 @@ void m68k_move_to_ccr()
   M68000.GetSourceWord();
   TM68000::InstructionTime(8);
   M68000.PrefetchIrc();
-  sr = (uint16_t)(((sr & 0xFF00) | (m68k_src_w & 0xFF)) & SR_VALID_BITS);
+  sr.set_ccr(m68k_src_w & 0xFF);
+  sr.system &= SR_VALID_BITS;
 }
 
 void m68k_move_to_sr()
 {
-  if (!(sr & SR_SUPER)) {
+  if (!sr.supervisor()) {
     exception(BOMBS_PRIVILEGE_VIOLATION, EA_INST, 0);
     return;
   }
@@ -182,15 +183,11 @@ void m68k_nbcd()
   else
     TM68000::InstructionTime(2);
   uint8_t a = dest_b();
-  bool x = (sr & SR_X) != 0;
+  bool x = sr.x != 0;
   uint8_t m = x ? 0x99 : (a & 0x0F) ? 0x9A : a ? 0xA0 : 0;
   uint8_t result = (uint8_t)(m - a);
-  if (a != 0 || x)
-    sr |= SR_X | SR_C;
-  else
-    sr &= (uint16_t)~(SR_X | SR_C);
-  if (result)
-    sr &= (uint16_t)~SR_Z;
+  sr.x = sr.c = a != 0 || x;
+  sr.z |= result;
   set_dest_b(result);
 }
 

@@ -14,8 +14,8 @@ M68K_INLINE uint32_t shift(ShiftKind kind, bool left, uint32_t value, int bits, 
   const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
   const uint32_t msb = 1u << (bits - 1);
   value &= mask;
-  uint16_t x = sr & SR_X;
-  sr &= (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
+  uint32_t x = sr.x;
+  sr.v = 0;
   uint32_t result = value;
   bool carry = false;
   bool write_x = count > 0;
@@ -35,8 +35,7 @@ M68K_INLINE uint32_t shift(ShiftKind kind, bool left, uint32_t value, int bits, 
           uint32_t top = (uint32_t)((((uint64_t)1 << (count + 1)) - 1) << (bits - count - 1)) & mask;
           overflow = (value & top) != 0 && (value & top) != top;
         }
-        if (overflow)
-          sr |= SR_V;
+        sr.v = overflow;
       }
     } else if (kind == SHIFT_AS) {
       bool negative = (value & msb) != 0;
@@ -73,14 +72,11 @@ M68K_INLINE uint32_t shift(ShiftKind kind, bool left, uint32_t value, int bits, 
     break;
   }
   }
-  if (carry)
-    sr |= SR_C;
+  sr.c = carry;
   if (write_x)
-    sr = (uint16_t)((sr & ~SR_X) | (carry ? SR_X : 0));
-  if (result & msb)
-    sr |= SR_N;
-  if (result == 0)
-    sr |= SR_Z;
+    sr.x = carry;
+  sr.n = (result & msb) ? -1 : 0;
+  sr.z = result;
   return result;
 }
 

@@ -56,7 +56,7 @@ inline uint8_t ram_peek(uint32_t a) { return *(Mem_End_minus_1 - a); }
 inline uint16_t ram_dpeek(uint32_t a) { return host_rd16(Mem_End_minus_2 - a); }
 inline uint32_t ram_lpeek(uint32_t a) { return host_rd32(Mem_End_minus_4 - a); }
 
-inline bool cpu_supervisor() { return (sr & SR_SUPER) != 0; }
+inline bool cpu_supervisor() { return sr.supervisor(); }
 
 // RAM that every read may use: below the top of RAM, and not the protected
 // low area in user mode.
