@@ -66,13 +66,7 @@ template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
 // OR, AND, EOR, SUB, ADD Dn,<ea> with a memory destination.
 template <int S, int MODE = -1> M68K_INLINE void from_dn_to_memory(AluOp op, bool rmw)
 {
-  if (rmw)
-    M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a_mode<S, MODE>();
-  M68000.PrefetchIrc();
-  TM68000::InstructionTimeRound(4);
-  if (S == 4)
-    TM68000::InstructionTimeRound(4);
+  m68k_modified_dest_not_a<S, MODE>(rmw, 0);
   set_dest_value<S>(alu<S>(op, (uint32_t)r[reg_x()], dest_value<S>()));
 }
 
@@ -167,7 +161,6 @@ template <int S, int MODE = -1> M68K_INLINE void eor()
     return;
   }
   if (ea_mode_of<MODE>() == 0) {
-    M68000.ReadModifyWrite = true;
     int n = ea_reg();
     set_register<S>(n, alu<S>(ALU_EOR, (uint32_t)r[reg_x()], (uint32_t)r[n]));
     M68000.PrefetchIrc();
@@ -271,15 +264,18 @@ template <int S, int MODE = -1> M68K_INLINE void add_sub_from_dn(bool add, bool 
     from_dn_to_memory<S, MODE>(add ? ALU_ADD : ALU_SUB, rmw);
 }
 
-// The data of ADDQ and SUBQ, 1 to 8. Read from ir after the prefetch, so that the
-// prefetch's out-of-line path keeps nothing of the handler's.
-inline uint32_t quick_data()
+// The data of ADDQ and SUBQ, 1 to 8: DATA when the handler is built for it, else
+// from ir (read after the prefetch, so that the prefetch's out-of-line path keeps
+// nothing of the handler's).
+template <int DATA> inline uint32_t quick_data()
 {
+  if (DATA > 0)
+    return DATA;
   uint32_t imm = (ir >> 9) & 7;
   return imm == 0 ? 8 : imm;
 }
 
-template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
+template <int S, int MODE = -1, int DATA = -1> M68K_INLINE void quick(bool add)
 {
   if (ea_mode_of<MODE>() == 1) {
     if (S == 1) {
@@ -289,21 +285,12 @@ template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
     M68000.PrefetchIrc();
     TM68000::InstructionTime(4);
     int n = 8 + ea_reg();
-    uint32_t imm = quick_data();
+    uint32_t imm = quick_data<DATA>();
     r[n] = (int32_t)(add ? (uint32_t)r[n] + imm : (uint32_t)r[n] - imm);
     return;
   }
-  M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a_mode<S, MODE>();
-  M68000.PrefetchIrc();
-  if (ea_mode_of<MODE>() != 0) {
-    TM68000::InstructionTimeRound(4);
-    if (S == 4)
-      TM68000::InstructionTimeRound(4);
-  } else if (S == 4) {
-    TM68000::InstructionTime(4);
-  }
-  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, quick_data(), dest_value_in_mode<S, MODE>());
+  m68k_modified_dest_not_a<S, MODE>(true, S == 4 ? 4 : 0);
+  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, quick_data<DATA>(), dest_value_in_mode<S, MODE>());
   set_dest_value_in_mode<S, MODE>(result);
   if (S == 2 && add)
     M68000.DataBus = (uint16_t)result;
@@ -517,7 +504,7 @@ namespace {
 template <AluOp OP, int S, int MODE> void to_dn_in_mode() { to_dn<S, MODE>(OP); }
 template <AluOp OP, int S, int MODE> void address_op_in_mode() { address_op<S, MODE>(OP); }
 template <bool ADD, bool RMW, int S, int MODE> void add_sub_from_dn_in_mode() { add_sub_from_dn<S, MODE>(ADD, RMW); }
-template <bool ADD, int S, int MODE> void quick_in_mode() { quick<S, MODE>(ADD); }
+template <bool ADD, int S, int DATA, int MODE> void quick_in_mode() { quick<S, MODE, DATA>(ADD); }
 template <int S, int MODE> void eor_in_mode() { eor<S, MODE>(); }
 // OR and AND Dn,<ea>: modes 0 and 1 belong to the other instructions of the encoding,
 // which the general handler decodes.
@@ -535,8 +522,6 @@ M68K_SIZES_BY_MODE(sub_to_dn, to_dn_in_mode, ALU_SUB)
 M68K_SIZES_BY_MODE(cmp_to_dn, to_dn_in_mode, ALU_CMP)
 M68K_SIZES_BY_MODE(and_to_dn, to_dn_in_mode, ALU_AND)
 M68K_SIZES_BY_MODE(add_to_dn, to_dn_in_mode, ALU_ADD)
-M68K_SIZES_BY_MODE(addq, quick_in_mode, true)
-M68K_SIZES_BY_MODE(subq, quick_in_mode, false)
 const m68k_routine suba_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 2);
 const m68k_routine suba_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 4);
 const m68k_routine cmpa_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_CMP, 2);
@@ -576,8 +561,6 @@ const m68k_mode_variants m68k_arithmetic_variants[] = {
   {m68k_adda_w, adda_w}, {m68k_adda_l, adda_l},
   {m68k_sub_b_from_dN, sub_from_dn_b}, {m68k_sub_w_from_dN, sub_from_dn_w}, {m68k_sub_l_from_dN, sub_from_dn_l},
   {m68k_add_b_from_dN, add_from_dn_b}, {m68k_add_w_from_dN, add_from_dn_w}, {m68k_add_l_from_dN, add_from_dn_l},
-  {m68k_addq_b, addq_b}, {m68k_addq_w, addq_w}, {m68k_addq_l, addq_l},
-  {m68k_subq_b, subq_b}, {m68k_subq_w, subq_w}, {m68k_subq_l, subq_l},
   {m68k_eor_b, eor_b}, {m68k_eor_w, eor_w}, {m68k_eor_l, eor_l},
   {m68k_mulu, mulu}, {m68k_muls, muls},
   {m68k_dbCC_or_sCC, dbcc_or_scc},
@@ -589,5 +572,34 @@ const m68k_mode_variants m68k_arithmetic_variants[] = {
 
 const m68k_condition_variants m68k_arithmetic_condition_variants[] = {
   {dbcc<-1>, dbcc_by_condition},
+  {nullptr, nullptr},
+};
+
+// ADDQ and SUBQ built per data (ir bits 11-9, 0 for 8) and mode.
+namespace {
+
+#define M68K_QUICK(add, S)                                                                                      \
+  {M68K_BY_MODE(quick_in_mode, add, S, 8), M68K_BY_MODE(quick_in_mode, add, S, 1),                               \
+   M68K_BY_MODE(quick_in_mode, add, S, 2), M68K_BY_MODE(quick_in_mode, add, S, 3),                               \
+   M68K_BY_MODE(quick_in_mode, add, S, 4), M68K_BY_MODE(quick_in_mode, add, S, 5),                               \
+   M68K_BY_MODE(quick_in_mode, add, S, 6), M68K_BY_MODE(quick_in_mode, add, S, 7)}
+const m68k_routine addq_b[8][8] = M68K_QUICK(true, 1);
+const m68k_routine addq_w[8][8] = M68K_QUICK(true, 2);
+const m68k_routine addq_l[8][8] = M68K_QUICK(true, 4);
+const m68k_routine subq_b[8][8] = M68K_QUICK(false, 1);
+const m68k_routine subq_w[8][8] = M68K_QUICK(false, 2);
+const m68k_routine subq_l[8][8] = M68K_QUICK(false, 4);
+#undef M68K_QUICK
+
+template <const m68k_routine (&TABLE)[8][8]> m68k_routine quick_for(uint16_t op)
+{
+  return TABLE[(op >> 9) & 7][(op >> 3) & 7];
+}
+
+} // namespace
+
+const m68k_opcode_variants m68k_arithmetic_opcode_variants[] = {
+  {m68k_addq_b, quick_for<addq_b>}, {m68k_addq_w, quick_for<addq_w>}, {m68k_addq_l, quick_for<addq_l>},
+  {m68k_subq_b, quick_for<subq_b>}, {m68k_subq_w, quick_for<subq_w>}, {m68k_subq_l, quick_for<subq_l>},
   {nullptr, nullptr},
 };

@@ -468,6 +468,12 @@ m68k_routine resolve(uint16_t op)
         break;
       }
   }
+  static const m68k_opcode_variants* const opcode_lists[] = {m68k_arithmetic_opcode_variants,
+                                                             m68k_shift_opcode_variants};
+  for (const m68k_opcode_variants* list : opcode_lists)
+    for (const m68k_opcode_variants* v = list; v->general != nullptr; v++)
+      if (h == v->general)
+        return v->pick(op);
   for (const auto& m : moves)
     if (h == m.dispatcher)
       return m.by_modes[(op >> 6) & 7][(op >> 3) & 7];

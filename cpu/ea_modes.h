@@ -272,12 +272,14 @@ template <int S, int MODE> M68K_INLINE void m68k_get_source_mode(bool allow_an)
   }
 }
 
-// m68k_get_dest_not_a<S>() for a mode known when the handler is built.
+// m68k_get_dest_not_a<S>() for a mode known when the handler is built. A data
+// register needs nothing: the handlers built for that mode read and write it
+// themselves (dest_value_in_mode), and nothing on the way can fault.
 template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
 {
   if constexpr (MODE < 0) {
     m68k_get_dest_not_a<S>();
-  } else {
+  } else if constexpr (MODE != 0) {
     if (!M68000.ReadModifyWrite)
       M68000.ExceptionPc = pc + 2;
     if constexpr (MODE == 1)
@@ -290,8 +292,28 @@ template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
 // The opcode's addressing mode: the one the handler was built for (MODE >= 0), else ir's.
 template <int MODE> M68K_INLINE int ea_mode_of() { return MODE >= 0 ? MODE : ea_mode(); }
 
+// The destination of an operation whose result replaces it (a data register or a
+// memory operand), with what follows it in each such handler: the closing prefetch,
+// then the time of the write, 4 with rounding for a memory operand (twice for a long),
+// or dn_time plain cycles for a data register. rmw: the instruction reads its
+// destination before it writes it (which a data register need not be told).
+template <int S, int MODE> M68K_INLINE void m68k_modified_dest_not_a(bool rmw, int dn_time)
+{
+  if (rmw && MODE != 0)
+    M68000.ReadModifyWrite = true;
+  m68k_get_dest_not_a_mode<S, MODE>();
+  M68000.PrefetchIrc();
+  if (ea_mode_of<MODE>() != 0) {
+    TM68000::InstructionTimeRound(4);
+    if (S == 4)
+      TM68000::InstructionTimeRound(4);
+  } else if (dn_time != 0) {
+    TM68000::InstructionTime(dn_time);
+  }
+}
+
 // The operand that m68k_get_dest_not_a_mode left behind m68k_dest, read and written:
-// for a data register (mode 0), which m68k_dest points at, as the register itself.
+// for a data register (mode 0), the register itself.
 template <int S, int MODE> M68K_INLINE uint32_t dest_value_in_mode()
 {
   if constexpr (MODE == 0)

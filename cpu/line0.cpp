@@ -63,15 +63,7 @@ template <int S, int MODE = -1> M68K_INLINE void immediate_to_ea(ImmediateOp op)
     else
       M68000.DataBus = (uint16_t)imm;
   }
-  m68k_get_dest_not_a_mode<S, MODE>();
-  M68000.PrefetchIrc();
-  if (ea_mode_of<MODE>() != 0) {
-    TM68000::InstructionTimeRound(4);
-    if (S == 4)
-      TM68000::InstructionTimeRound(4);
-  } else if (S == 4) {
-    TM68000::InstructionTime(4);
-  }
+  m68k_modified_dest_not_a<S, MODE>(false, S == 4 ? 4 : 0);
   apply<S, MODE>(op, imm);
 }
 

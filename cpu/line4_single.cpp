@@ -12,16 +12,7 @@ inline bool memory_operand() { return ea_mode() != 0; }
 
 template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
 {
-  M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a_mode<S, MODE>();
-  M68000.PrefetchIrc();
-  if (ea_mode_of<MODE>() != 0) {
-    TM68000::InstructionTimeRound(4);
-    if (S == 4)
-      TM68000::InstructionTimeRound(4);
-  } else if (S == 4) {
-    TM68000::InstructionTime(2);
-  }
+  m68k_modified_dest_not_a<S, MODE>(true, S == 4 ? 2 : 0);
   uint32_t d = dest_value_in_mode<S, MODE>();
   uint32_t result;
   switch (op) {
@@ -130,13 +121,7 @@ void m68k_tst_l() { tst<4>(); }
 
 void m68k_move_from_sr()
 {
-  M68000.ReadModifyWrite = true;
-  M68000.GetDestWordNotA();
-  M68000.PrefetchIrc();
-  if (memory_operand())
-    TM68000::InstructionTimeRound(4);
-  else
-    TM68000::InstructionTime(2);
+  m68k_modified_dest_not_a<2, -1>(true, 2);
   set_dest_w(sr);
 }
 
@@ -175,13 +160,7 @@ void m68k_move_to_sr()
 
 void m68k_nbcd()
 {
-  M68000.ReadModifyWrite = true;
-  M68000.GetDestByteNotA();
-  M68000.PrefetchIrc();
-  if (memory_operand())
-    TM68000::InstructionTimeRound(4);
-  else
-    TM68000::InstructionTime(2);
+  m68k_modified_dest_not_a<1, -1>(true, 2);
   uint8_t a = dest_b();
   bool x = sr.x != 0;
   uint8_t m = x ? 0x99 : (a & 0x0F) ? 0x9A : a ? 0xA0 : 0;

@@ -10,7 +10,6 @@ namespace {
 // taken from the tables), so that the opcode table reaches the modes' code directly.
 template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
 {
-  M68000.PrefetchState = 1;
   constexpr int dest_mode = DEST_MODE;
   if ((dest_mode == 7 && ((ir >> 9) & 7) >= 2) || (S == 1 && (dest_mode == 1 || ea_mode() == 1))) {
     m68k_unrecognised();
@@ -20,7 +19,6 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   uint32_t value = source_value<S>();
   // Taken from ir after the source, so that nothing is kept across its out-of-line paths.
   int dest_reg = (ir >> 9) & 7;
-  M68000.ExceptionPc = pc + 2;
   if (dest_mode == 0) {
     set_register<S>(dest_reg, value);
     flags_nz_clear_vc<S>(value);
@@ -32,45 +30,51 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
     M68000.PrefetchIrc();
     return;
   }
+  // A fault from here on stacks the pc after the next word. Without extension words
+  // only the write can fault, and the full path sets it then.
+  uint32_t exception_pc = pc + 2;
+  if (dest_mode >= 5)
+    M68000.ExceptionPc = exception_pc;
   constexpr int extra = S == 4 ? 4 : 0;
   int32_t& an = r[8 + dest_reg];
   uint32_t step = m68k_an_step(dest_reg, S);
-  // PrefetchState as set here, known to the compiler until a write outside plain RAM.
+  // The closing prefetch owed (PrefetchState), kept here while the write is plain RAM.
   int state = 1;
+  uint32_t address;
   switch (dest_mode) {
   case 2:
   case 3:
     TM68000::InstructionTime(4 + extra);
-    abus = (uint32_t)an;
+    address = (uint32_t)an;
     break;
   case 4:
     TM68000::InstructionTime(4 + extra);
     M68000.PrefetchIrc();
-    M68000.PrefetchState = state = 0;
-    abus = (uint32_t)an - step;
+    state = 0;
+    address = (uint32_t)an - step;
     break;
   case 5:
     TM68000::InstructionTime(8 + extra);
-    abus = (uint32_t)an + (uint32_t)(int32_t)(int16_t)m68k_fetchW();
+    address = (uint32_t)an + (uint32_t)(int32_t)(int16_t)m68k_fetchW();
     pc += 2;
     break;
   case 6:
     TM68000::InstructionTime(10 + extra);
     m68k_iriwo = m68k_fetchW();
     pc += 2;
-    abus = m68k_index_address((uint32_t)an, m68k_iriwo);
+    address = m68k_index_address((uint32_t)an, m68k_iriwo);
     break;
   default:
     if (dest_reg == 0) {
       TM68000::InstructionTime(8 + extra);
-      abus = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
+      address = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
       pc += 2;
     } else {
       TM68000::InstructionTime(12 + extra);
-      abus = m68k_fetchL();
+      address = m68k_fetchL();
       pc += 4;
       if (ea_mode() >= 2 && (ir & 0x3F) != 0x3C)
-        M68000.PrefetchState = state = 2;
+        state = 2;
     }
   }
   flags_nz_clear_vc<S>(value);
@@ -78,7 +82,11 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
     M68000.DataBus |= (uint16_t)(int16_t)(int8_t)value;
   else if (S == 4)
     M68000.DataBus = (uint16_t)value;
-  if (!m68k_poke_abus_plain<S>(value)) {
+  if (!m68k_poke_plain<S>(address, value)) {
+    if (dest_mode < 5)
+      M68000.ExceptionPc = exception_pc;
+    M68000.PrefetchState = (int16_t)state;
+    abus = address;
     sized_poke_abus<S>(value);
     state = M68000.PrefetchState;
   }

@@ -127,3 +127,7 @@ M68K_SHIFT_SIZE(l, 4)
 
 void m68k_bit_shift_right_to_mem() { shift_memory(false); }
 void m68k_bit_shift_left_to_mem() { shift_memory(true); }
+
+const m68k_opcode_variants m68k_shift_opcode_variants[] = {
+  {nullptr, nullptr},
+};

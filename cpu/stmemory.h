@@ -111,14 +111,13 @@ template <int S> inline void host_write_sized(uint8_t* p, uint32_t v)
 }
 
 // The guarded write's commonest case, done here: RAM that every mode may write,
-// below the video counter, so that nothing needs drawing first. False when the
-// full path must decide.
-template <int S> M68K_INLINE bool m68k_poke_abus_plain(uint32_t v)
+// below the video counter, so that nothing needs drawing first. False, with nothing
+// done, when the full path must decide (with the address in abus).
+template <int S> M68K_INLINE bool m68k_poke_plain(uint32_t address, uint32_t v)
 {
-  uint32_t a = abus & 0xFFFFFF;
+  uint32_t a = address & 0xFFFFFF;
   if ((S > 1 && (a & 1)) || a >= himem || a < MEM_FIRST_WRITEABLE || a >= shifter_draw_pointer)
     return false;
-  abus = a;
   host_write_sized<S>((S == 1 ? Mem_End_minus_1 : S == 2 ? Mem_End_minus_2 : Mem_End_minus_4) - a, v);
   return true;
 }
