@@ -113,21 +113,28 @@ __attribute__((noinline)) void branch_full()
   M68000.PrefetchIrc();
 }
 
-// The commonest cases are done here without calls: a taken branch to a word of the
-// stream's block (a 16-bit displacement taken from the queue) and a short branch not
-// taken. The condition of BSR (1, false) never holds. CC is the condition when the
-// build knows it (negative: taken from ir).
+// The commonest cases are done here without calls: a taken branch or a BSR to a word
+// of the stream's block (a 16-bit displacement taken from the queue) and a short
+// branch not taken. CC is the condition when the build knows it (negative: taken
+// from ir); the condition of BSR (1, false) never holds.
 template <int CC> void bcc()
 {
   int cc = CC < 0 ? (ir >> 8) & 15 : CC;
   bool short_form = (ir & 0xFF) != 0;
-  if (m68k_condition_holds_of<CC>(cc)) {
+  if (cc == 1) {
+    if (short_form || next_word_in_queue()) {
+      int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
+      uint32_t return_address = ((short_form ? pc : pc + 2) & 0xFFFFFF) | pc_high_byte;
+      if (M68000.CallInBlock(pc + (uint32_t)displacement, return_address))
+        return;
+    }
+  } else if (m68k_condition_holds_of<CC>(cc)) {
     if (short_form || next_word_in_queue()) {
       int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
       if (M68000.BranchInBlock(pc + (uint32_t)displacement))
         return;
     }
-  } else if (short_form && cc != 1) {
+  } else if (short_form) {
     TM68000::InstructionTime(4);
     M68000.PrefetchIrc();
     return;
@@ -185,13 +192,16 @@ void m68k_1111()
 
 // ---- The instruction step ----
 
+// An instruction that starts with T set is traced: the trace state is set for it
+// before it starts, from T as the previous instruction or the run left it, so that
+// the step itself never tests T. Every change of T between two instructions comes
+// through the unusual path after the first (an exception entry, a write of SR with T,
+// which asks for that path), or outside the instruction loops, which take the state
+// from T when they start.
+M68K_INLINE void TM68000::TraceFromSr() { TraceState = (sr.system & SR_TRACE) ? 4 : 0; }
+
 M68K_INLINE bool TM68000::Step()
 {
-  // An instruction that starts with T set is traced. The trace state goes back to 0
-  // once its exception is taken (or an exception abandons the instruction), and
-  // every exception entry clears T.
-  if (sr.system & SR_TRACE)
-    TraceState = 4;
   old_pc = pc;
   PrefetchState = 0;
   ReadModifyWrite = false;
@@ -217,17 +227,18 @@ M68K_INLINE bool TM68000::Step()
   return false;
 }
 
-// The trace exception owed by the instruction, then its staged I/O write and requests.
+// The trace exception owed by the instruction, then its staged I/O write and
+// requests, then the trace state of the next instruction.
 void TM68000::Unusual()
 {
   if (TraceState == 4) {
     InstructionTimeRound(0);
     InstructionTimeRound(34);
     Interrupt(ram_lpeek(0x24));
-    TraceState = 0;
   }
   if (ioaccess)
     AfterInstruction();
+  TraceFromSr();
 }
 
 // The staged I/O write and the interrupt, Blitter and hook requests of the instruction.
@@ -259,7 +270,11 @@ void TM68000::AfterInstruction()
   ioaccess &= IOACCESS_FLAG_MFP_DELAYED | IOACCESS_INTERCEPT_OS2;
 }
 
-void TM68000::Process() { Step(); }
+void TM68000::Process()
+{
+  TraceFromSr();
+  Step();
+}
 
 // The run state changes between instructions only in the requests of the unusual
 // path (a blit that runs the screen events, an intercepted system call) or at the
@@ -268,6 +283,7 @@ void TM68000::ProcessWhileRunning()
 {
   if (runstate != RUNSTATE_RUNNING)
     return;
+  TraceFromSr();
   while (cpu_cycles > 0)
     if (Step() && runstate != RUNSTATE_RUNNING)
       return;

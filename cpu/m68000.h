@@ -38,6 +38,7 @@ public:
   void ProcessWhileRunning();
   // One instruction; true when it went through the unusual path (trace, I/O requests).
   inline bool Step();
+  inline void TraceFromSr();
   void Unusual();
   void AfterInstruction();
 
@@ -65,6 +66,9 @@ public:
   // displacement, without pc's top byte, which such a branch keeps. False, with nothing
   // done, for any other target.
   inline bool BranchInBlock(uint32_t target);
+  // BSR the same way: the push of the return address, its charges (14, then 4 with
+  // rounding after the jump) and the jump.
+  inline bool CallInBlock(uint32_t target, uint32_t return_address);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
   void RefetchIr() __attribute__((cold));
@@ -210,13 +214,26 @@ M68K_INLINE bool next_word_in_queue() { return fetch_ptr - 2 > fetch_ptr_bound; 
 
 // A target that passed below 0 or above the 24 bits of the address lies outside
 // every block: inside one, the sum did not carry into pc's top byte.
+// The word read at the target (into m68k_src_w on the full path) is only the queue's:
+// no handler reads m68k_src_w before a source routine has set it.
 M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
 {
   if (!jump_target_in_stream_block(target))
     return false;
-  cpu_cycles = ((cpu_cycles - 6) & -4) - 4;
-  m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - target));
-  RefillInBlock<false>(target, m68k_src_w);
+  // 2, 4 with rounding, then 4 with rounding after the jump: as the time is rounded
+  // twice, the last 4 fall into the first rounding.
+  cpu_cycles = (cpu_cycles - 10) & -4;
+  RefillInBlock<false>(target, host_rd16((const uint8_t*)(fetch_host_base - target)));
+  return true;
+}
+
+M68K_INLINE bool TM68000::CallInBlock(uint32_t target, uint32_t return_address)
+{
+  if (!jump_target_in_stream_block(target))
+    return false;
+  m68k_push_l(return_address);
+  cpu_cycles = (cpu_cycles - 18) & -4;
+  RefillInBlock<false>(target, host_rd16((const uint8_t*)(fetch_host_base - target)));
   return true;
 }
 

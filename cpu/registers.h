@@ -50,12 +50,7 @@ public:
     c = bits & 1;
   }
   operator uint16_t() const { return (uint16_t)(system | ccr()); }
-  TStatusRegister& operator=(uint16_t value)
-  {
-    system = value & 0xFFE0;
-    set_ccr(value);
-    return *this;
-  }
+  inline TStatusRegister& operator=(uint16_t value);
   TStatusRegister& operator|=(uint16_t bits) { return *this = (uint16_t)(*this | bits); }
   TStatusRegister& operator&=(uint16_t bits) { return *this = (uint16_t)(*this & bits); }
   TStatusRegister& operator^=(uint16_t bits) { return *this = (uint16_t)(*this ^ bits); }
@@ -103,7 +98,19 @@ enum : uint32_t {
   IOACCESS_FLAG_MFP_DELAYED = 0x800,
   IOACCESS_INTERCEPT_OS = 0x1000,
   IOACCESS_INTERCEPT_OS2 = 0x2000,
+  // The status register was given T: whether the next instruction is traced is
+  // decided after this one (the instruction step does not test T itself).
+  IOACCESS_TRACE_SET = 0x4000,
 };
+
+inline TStatusRegister& TStatusRegister::operator=(uint16_t value)
+{
+  system = value & 0xFFE0;
+  set_ccr(value);
+  if (value & SR_TRACE)
+    ioaccess |= IOACCESS_TRACE_SET;
+  return *this;
+}
 
 // Time base: cpu_cycles counts down to the next event at absolute time cpu_timer.
 // Absolute times wrap round every 2^32 cycles (about nine minutes at 8 MHz), so they
