@@ -212,7 +212,6 @@ M68K_INLINE bool TM68000::Step()
   // exception entry and reset refills it too.
   ir = prefetch_buf[0];
   prefetch_buf[0] = prefetch_buf[1];
-  prefetched_2 = false;
   fetch_ptr -= 2;
   if (fetch_ptr <= fetch_ptr_bound)
     FetchBoundReached();

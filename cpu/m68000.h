@@ -108,13 +108,17 @@ public:
 
 extern TM68000 M68000;
 
-// Prefetch queue and fetch pointer. The fetch pointer is kept as the host location
-// of the word at the fetch address, in the block the stream is read from, so that
-// a fetch reads it at once; fetch_host_base maps ST addresses into that block. The
-// pointer moves down as the address moves up (the blocks are stored reversed), and
-// stays above the bound's pointer while the stream is in its block.
+// Prefetch queue and fetch pointer. Entry 1 of the queue holds a fetched word from
+// the closing prefetch of an instruction (or a jump's refill) to the opcode fetch of
+// the next, which moves it to entry 0; no instruction fetches an extension word after
+// its closing prefetch or a jump, so that no flag need tell whether it holds one. The
+// fetch pointer, pointing at entry 1's word while it holds one and otherwise at the
+// next word to fetch, is kept as the host location of the word at the fetch address,
+// in the block the stream is read from, so that a fetch reads it at once;
+// fetch_host_base maps ST addresses into that block. The pointer moves down as the
+// address moves up (the blocks are stored reversed), and stays above the bound's
+// pointer while the stream is in its block.
 extern uint16_t prefetch_buf[2];
-extern bool prefetched_2;
 extern uintptr_t fetch_ptr;       // fetch_host_base - the fetch address
 extern uint32_t lpfetch_bound;    // the stream leaves its block when the fetch address reaches this
 extern uintptr_t fetch_ptr_bound; // fetch_host_base - lpfetch_bound
@@ -177,7 +181,6 @@ template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::RefillInBlock(uint32_
   prefetch_buf[0] = AFTER_CALL_FETCH && UseSavedIrd ? SavedIrd : first;
   fetch_ptr = fetch_host_base - a - 2;
   prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
-  prefetched_2 = true;
   if (AFTER_CALL_FETCH)
     UseSavedIrd = false;
 }
@@ -248,6 +251,7 @@ M68K_INLINE void TM68000::JumpTo(uint32_t address)
   JumpInBlockRead<true>(address, a);
 }
 
+// The queue's head, which is refilled from the stream (entry 1 holds no word here).
 M68K_INLINE void TM68000::FetchWord(uint16_t& out)
 {
   out = prefetch_buf[0];
@@ -255,12 +259,7 @@ M68K_INLINE void TM68000::FetchWord(uint16_t& out)
     FetchWordSpecial();
     return;
   }
-  if (prefetched_2) {
-    prefetch_buf[0] = prefetch_buf[1];
-    prefetched_2 = false;
-  } else {
-    prefetch_buf[0] = host_rd16((const uint8_t*)fetch_ptr);
-  }
+  prefetch_buf[0] = host_rd16((const uint8_t*)fetch_ptr);
   fetch_ptr -= 2;
   if (fetch_ptr <= fetch_ptr_bound)
     FetchBoundReached();
@@ -272,7 +271,6 @@ M68K_INLINE void TM68000::PrefetchIrc()
     PrefetchIrcSpecial();
   else
     prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
-  prefetched_2 = true;
   InstructionTimeRound(4);
 }
 

@@ -567,7 +567,6 @@ Result run_case(TestMachine& m, const std::string& group, const CaseState& in, c
   sr = (uint16_t)in.sr;
   prefetch_buf[0] = in.prefetch[0];
   prefetch_buf[1] = in.prefetch[1];
-  prefetched_2 = true;
   m68k_src_w = 0;
 
   int cycles = m.step();
