@@ -378,6 +378,7 @@ void scc()
   bool condition = m68k_condition_holds((ir >> 8) & 15);
   M68000.ReadModifyWrite = true;
   M68000.GetDestByteNotA();
+  M68000.ReadModifyWrite = false;
   M68000.PrefetchIrc();
   if (ea_mode() != 0)
     TM68000::InstructionTimeRound(4);

@@ -192,20 +192,21 @@ void m68k_1111()
 
 // ---- The instruction step ----
 
-// An instruction that starts with T set is traced: the trace state is set for it
-// before it starts, from T as the previous instruction or the run left it, so that
-// the step itself never tests T. Every change of T between two instructions comes
-// through the unusual path after the first (an exception entry, a write of SR with T,
-// which asks for that path), or outside the instruction loops, which take the state
-// from T when they start.
-M68K_INLINE void TM68000::TraceFromSr() { TraceState = (sr.system & SR_TRACE) ? 4 : 0; }
+// What the next instruction starts with, set before it so that the step itself
+// stores and tests neither: the instruction is traced when it starts with T set,
+// and it has not synchronised the E clock. Both change between two instructions
+// only through the unusual path after the first (an exception entry, a write of SR
+// that gives it T, an E-clock synchronisation, each of which asks for that path) or
+// outside the instruction loops, which call this when they start.
+M68K_INLINE void TM68000::BeforeInstruction()
+{
+  TraceState = (sr.system & SR_TRACE) ? 4 : 0;
+  EClockSynced = false;
+}
 
 M68K_INLINE bool TM68000::Step()
 {
   old_pc = pc;
-  PrefetchState = 0;
-  ReadModifyWrite = false;
-  EClockSynced = false;
   // At an instruction boundary the queue holds the opcode and the word after it
   // (in every region: the I/O stream moves on as the others do, reading at pc):
   // every instruction ends with its closing prefetch or a jump's refill, and every
@@ -237,7 +238,7 @@ void TM68000::Unusual()
   }
   if (ioaccess)
     AfterInstruction();
-  TraceFromSr();
+  BeforeInstruction();
 }
 
 // The staged I/O write and the interrupt, Blitter and hook requests of the instruction.
@@ -271,7 +272,7 @@ void TM68000::AfterInstruction()
 
 void TM68000::Process()
 {
-  TraceFromSr();
+  BeforeInstruction();
   Step();
 }
 
@@ -282,7 +283,7 @@ void TM68000::ProcessWhileRunning()
 {
   if (runstate != RUNSTATE_RUNNING)
     return;
-  TraceFromSr();
+  BeforeInstruction();
   while (cpu_cycles > 0)
     if (Step() && runstate != RUNSTATE_RUNNING)
       return;

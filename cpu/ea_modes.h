@@ -302,6 +302,8 @@ template <int S, int MODE> M68K_INLINE void m68k_modified_dest_not_a(bool rmw, i
   if (rmw && MODE != 0)
     M68000.ReadModifyWrite = true;
   m68k_get_dest_not_a_mode<S, MODE>();
+  if (rmw && MODE != 0)
+    M68000.ReadModifyWrite = false;
   M68000.PrefetchIrc();
   if (ea_mode_of<MODE>() != 0) {
     TM68000::InstructionTimeRound(4);

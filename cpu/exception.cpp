@@ -30,6 +30,7 @@ void exception(int number, exception_action action, uint32_t address)
 {
   io_word_access = false;
   ioaccess = 0;
+  M68000.ReadModifyWrite = false;
   ExceptionObject.init(number, action, address);
   if (pJmpBuf == nullptr) {
     printf("Unhandled exception! pc=%06X action=%d address involved=%06X\n", (unsigned)(old_pc & 0xFFFFFF), (int)action,

@@ -230,6 +230,7 @@ void m68k_tas()
   }
   M68000.ReadModifyWrite = true;
   M68000.GetDestByteNotA();
+  M68000.ReadModifyWrite = false;
   if (memory_operand())
     TM68000::InstructionTime(6);
   uint8_t v = dest_b();

@@ -17,12 +17,17 @@ enum {
 class TM68000 {
 public:
   uint32_t ExceptionPc;   // program counter for a bus- or address-error frame
-  // The three fields the instruction step clears, side by side so that one store does it.
   // The fields that handlers write are no byte types: a store of a char type may alias
   // every variable, and the compiler would load the CPU's state again after each one.
-  bool ReadModifyWrite;   // the running instruction reads its destination before writing it
+  // Set while the running instruction resolves a destination that it reads before
+  // writing it; the destination routines alone look at it.
+  bool ReadModifyWrite;
+  // The E-clock phase was taken in this instruction; cleared before the next one (see
+  // BeforeInstruction).
   bool EClockSynced;
-  int16_t PrefetchState;  // 0 done, 1 closing prefetch owed, 2 refetch after the write
+  // MOVE's closing prefetch across its full write path: 0 done, 1 owed, 2 refetch
+  // after the write (BSR and the exception entries leave 2).
+  int16_t PrefetchState;
   bool UseSavedIrd;       // the next prefetch after a jump puts SavedIrd in the first word
   uintptr_t FetchForCallPtr; // where FetchForCall read SavedIrd
   uint16_t SavedIrd;      // first word of a JSR target, read before the return address is pushed
@@ -38,7 +43,7 @@ public:
   void ProcessWhileRunning();
   // One instruction; true when it went through the unusual path (trace, I/O requests).
   inline bool Step();
-  inline void TraceFromSr();
+  inline void BeforeInstruction();
   void Unusual();
   void AfterInstruction();
 

@@ -268,6 +268,7 @@ int TM68000::SyncEClock(int position)
   if (EClockSynced)
     return 0;
   EClockSynced = true;
+  ioaccess |= IOACCESS_ECLOCK_SYNCED;
   // The phase is taken from the E-clock origin, which moves in whole E-clock periods,
   // so that it runs on evenly when the cycle count wraps.
   int32_t t = time_diff(cpu_time_now(), shifter_cycle_base) - 4 * (int32_t)Shifter.lines_508;

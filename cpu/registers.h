@@ -101,6 +101,8 @@ enum : uint32_t {
   // The status register was given T: whether the next instruction is traced is
   // decided after this one (the instruction step does not test T itself).
   IOACCESS_TRACE_SET = 0x4000,
+  // The E clock was synchronised: EClockSynced is cleared after the instruction.
+  IOACCESS_ECLOCK_SYNCED = 0x8000,
 };
 
 inline TStatusRegister& TStatusRegister::operator=(uint16_t value)

@@ -101,6 +101,7 @@ void shift_memory(bool left)
   }
   M68000.ReadModifyWrite = true;
   M68000.GetDestWordNotAOrD();
+  M68000.ReadModifyWrite = false;
   M68000.PrefetchIrc();
   static const m68k_routine by_kind[2][4] = {
     {shift_memory_by<SHIFT_AS, false>, shift_memory_by<SHIFT_LS, false>, shift_memory_by<SHIFT_ROX, false>,
