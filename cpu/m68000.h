@@ -74,6 +74,7 @@ public:
   // BSR the same way: the push of the return address, its charges (14, then 4 with
   // rounding after the jump) and the jump.
   inline bool CallInBlock(uint32_t target, uint32_t return_address);
+  inline void BranchRefill(uint32_t target);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
   void RefetchIr() __attribute__((cold));
@@ -222,8 +223,19 @@ M68K_INLINE bool next_word_in_queue() { return fetch_ptr - 2 > fetch_ptr_bound; 
 
 // A target that passed below 0 or above the 24 bits of the address lies outside
 // every block: inside one, the sum did not carry into pc's top byte.
-// The word read at the target (into m68k_src_w on the full path) is only the queue's:
-// no handler reads m68k_src_w before a source routine has set it.
+// A branch's refill: the target's two words, which lie side by side in the reversed
+// block, read as one long. The word read at the target (into m68k_src_w on the full
+// path) is only the queue's: no handler reads m68k_src_w before a source routine has
+// set it.
+M68K_INLINE void TM68000::BranchRefill(uint32_t target)
+{
+  pc = target;
+  fetch_ptr = fetch_host_base - target - 2;
+  uint32_t words = host_rd32((const uint8_t*)fetch_ptr);
+  uint32_t queue = words >> 16 | words << 16;
+  memcpy(prefetch_buf, &queue, 4);
+}
+
 M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
 {
   if (!jump_target_in_stream_block(target))
@@ -231,7 +243,7 @@ M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
   // 2, 4 with rounding, then 4 with rounding after the jump: as the time is rounded
   // twice, the last 4 fall into the first rounding.
   cpu_cycles = (cpu_cycles - 10) & -4;
-  RefillInBlock<false>(target, host_rd16((const uint8_t*)(fetch_host_base - target)));
+  BranchRefill(target);
   return true;
 }
 
@@ -241,7 +253,7 @@ M68K_INLINE bool TM68000::CallInBlock(uint32_t target, uint32_t return_address)
     return false;
   m68k_push_l(return_address);
   cpu_cycles = (cpu_cycles - 18) & -4;
-  RefillInBlock<false>(target, host_rd16((const uint8_t*)(fetch_host_base - target)));
+  BranchRefill(target);
   return true;
 }
 
