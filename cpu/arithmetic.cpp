@@ -9,7 +9,7 @@ namespace {
 
 enum AluOp { ALU_OR, ALU_AND, ALU_EOR, ALU_ADD, ALU_SUB, ALU_CMP };
 
-inline int reg_x() { return (ir >> 9) & 7; }
+inline unsigned reg_x() { return (ir >> 9) & 7; }
 
 template <int S> M68K_INLINE uint32_t alu(AluOp op, uint32_t s, uint32_t d)
 {
@@ -50,7 +50,7 @@ template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
 {
   bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
   m68k_get_source_mode<S, MODE>(allow_an);
-  int n = reg_x();
+  unsigned n = reg_x();
   uint32_t result = alu<S>(op, source_value<S>(), (uint32_t)r[n]);
   if (op != ALU_CMP)
     set_register<S>(n, result);
@@ -111,12 +111,12 @@ template <int S> M68K_INLINE void extended(bool add)
     M68000.PrefetchIrc();
     if (S == 4)
       TM68000::InstructionTime(4);
-    int dx = reg_x();
+    unsigned dx = reg_x();
     set_register<S>(dx, extended_result<S>(add, (uint32_t)r[ea_reg()], (uint32_t)r[dx]));
     return;
   }
   TM68000::InstructionTime(2);
-  int ay = ea_reg(), ax = reg_x();
+  unsigned ay = ea_reg(), ax = reg_x();
   r[8 + ay] -= (int32_t)m68k_an_step(ay, S);
   TM68000::InstructionTimeRound(4);
   if (S == 4)
@@ -138,7 +138,7 @@ template <int S> M68K_INLINE void extended(bool add)
 // CMPM (Ay)+,(Ax)+.
 template <int S> void cmpm()
 {
-  int ay = ea_reg(), ax = reg_x();
+  unsigned ay = ea_reg(), ax = reg_x();
   TM68000::InstructionTimeRound(4);
   if (S == 4)
     TM68000::InstructionTimeRound(4);
@@ -161,7 +161,7 @@ template <int S, int MODE = -1> M68K_INLINE void eor()
     return;
   }
   if (ea_mode_of<MODE>() == 0) {
-    int n = ea_reg();
+    unsigned n = ea_reg();
     set_register<S>(n, alu<S>(ALU_EOR, (uint32_t)r[reg_x()], (uint32_t)r[n]));
     M68000.PrefetchIrc();
     if (S == 4)
@@ -209,7 +209,7 @@ uint8_t bcd_sub(uint8_t s, uint8_t d)
 
 void abcd()
 {
-  int ay = ea_reg(), ax = reg_x();
+  unsigned ay = ea_reg(), ax = reg_x();
   if (ea_mode() == 0) {
     M68000.PrefetchIrc();
     TM68000::InstructionTime(2);
@@ -230,7 +230,7 @@ void abcd()
 
 void sbcd()
 {
-  int ay = ea_reg(), ax = reg_x();
+  unsigned ay = ea_reg(), ax = reg_x();
   if (ea_mode() == 0) {
     M68000.PrefetchIrc();
     TM68000::InstructionTime(2);
@@ -246,7 +246,7 @@ void sbcd()
   set_dest_b(bcd_sub(s, dest_b()));
 }
 
-void exg(int a, int b)
+void exg(unsigned a, unsigned b)
 {
   M68000.PrefetchIrc();
   TM68000::InstructionTime(2);
@@ -303,7 +303,7 @@ template <bool SIGNED, int MODE = -1> M68K_INLINE void multiply()
   uint16_t s = m68k_src_w;
   int steps = SIGNED ? count_bits_set_in_word((uint16_t)(s ^ (s << 1))) : count_bits_set_in_word(s);
   TM68000::InstructionTime(34 + 2 * steps);
-  int n = reg_x();
+  unsigned n = reg_x();
   uint32_t product;
   if (SIGNED)
     product = (uint32_t)((int32_t)(int16_t)r[n] * (int32_t)(int16_t)s);
@@ -341,7 +341,7 @@ __attribute__((noinline)) void dbcc_full()
     M68000.PrefetchIrc();
     return;
   }
-  int n = ea_reg();
+  unsigned n = ea_reg();
   uint16_t count = (uint16_t)r[n];
   set_register<2>(n, (uint16_t)(count - 1));
   if (count != 0) {
@@ -359,7 +359,7 @@ __attribute__((noinline)) void dbcc_full()
 // CC is the condition when the build knows it (negative: taken from ir).
 template <int CC> void dbcc()
 {
-  int n = ea_reg();
+  unsigned n = ea_reg();
   uint16_t count = (uint16_t)r[n];
   int cc = CC < 0 ? (ir >> 8) & 15 : CC;
   // DBRA (DBF), the commonest, has the condition that never holds.

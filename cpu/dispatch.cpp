@@ -161,7 +161,7 @@ void m68k_0111()
     return;
   }
   M68000.PrefetchState = 1;
-  int n = (ir >> 9) & 7;
+  unsigned n = (ir >> 9) & 7;
   m68k_dest = (uint8_t*)&r[n];
   r[n] = (int32_t)(int8_t)ir;
   M68000.PrefetchIrc();

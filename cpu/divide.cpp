@@ -38,7 +38,7 @@ void m68k_divu()
     divide_by_zero();
     return;
   }
-  int n = (ir >> 9) & 7;
+  unsigned n = (ir >> 9) & 7;
   uint32_t dividend = (uint32_t)r[n];
   M68000.PrefetchIrc();
   TM68000::InstructionTime(getDivu68kCycles(dividend, divisor) - 4);
@@ -57,7 +57,7 @@ void m68k_divs()
     divide_by_zero();
     return;
   }
-  int n = (ir >> 9) & 7;
+  unsigned n = (ir >> 9) & 7;
   int32_t dividend = r[n];
   M68000.PrefetchIrc();
   TM68000::InstructionTime(getDivs68kCycles(dividend, divisor) - 4);

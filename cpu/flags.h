@@ -85,7 +85,7 @@ template <int S> inline uint32_t source_value()
 // Register operand of the size: only its low bits change, written as one store of
 // the size (the low bytes of a register on the little-endian host) that the compiler
 // knows to touch only the register file.
-template <int S> inline void set_register(int n, uint32_t v)
+template <int S> inline void set_register(unsigned n, uint32_t v)
 {
   if (S == 4) {
     r[n] = (int32_t)v;

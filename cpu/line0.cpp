@@ -168,7 +168,7 @@ void bit_on_register(BitOp op, int number)
 {
   number &= 31;
   uint32_t bit = 1u << number;
-  int n = ea_reg();
+  unsigned n = ea_reg();
   set_z_from_bit(((uint32_t)r[n] & bit) != 0);
   r[n] = (int32_t)changed(op, (uint32_t)r[n], bit);
 }
@@ -234,7 +234,7 @@ void movep(bool to_memory, bool is_long)
   TM68000::InstructionTimeRound(4);
   uint32_t address = areg(ea_reg()) + (uint32_t)(int32_t)(int16_t)m68k_fetchW();
   pc += 2;
-  int n = (ir >> 9) & 7;
+  unsigned n = (ir >> 9) & 7;
   int count = is_long ? 4 : 2;
   if (to_memory) {
     for (int i = count - 1; i >= 0; i--) {

@@ -83,7 +83,7 @@ uint32_t movem_control_address()
 
 template <int S> void ext()
 {
-  int n = ea_reg();
+  unsigned n = ea_reg();
   if (S == 2) {
     uint32_t v = (uint32_t)(int32_t)(int8_t)r[n];
     set_register<2>(n, v);
@@ -450,7 +450,7 @@ void m68k_chk()
 void m68k_link()
 {
   TM68000::InstructionTime(12);
-  int n = ea_reg();
+  unsigned n = ea_reg();
   uint32_t displacement = m68k_fetch_displacement();
   r[15] -= 4; // LINK A7 stores the lowered stack pointer
   m68k_set_dest_l((uint32_t)r[15]);
@@ -463,7 +463,7 @@ void m68k_link()
 void m68k_unlk()
 {
   TM68000::InstructionTime(8);
-  int n = ea_reg();
+  unsigned n = ea_reg();
   r[15] = r[8 + n];
   abus = (uint32_t)r[15];
   TM68000::m68kReadLFromAddr();

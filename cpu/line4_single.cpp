@@ -174,7 +174,7 @@ namespace {
 
 void swap()
 {
-  int n = ea_reg();
+  unsigned n = ea_reg();
   uint32_t v = (uint32_t)r[n];
   v = (v >> 16) | (v << 16);
   r[n] = (int32_t)v;

@@ -5,10 +5,9 @@
 
 namespace {
 
-
 // One routine per size and destination mode, and per source mode (negative: any,
 // taken from the tables), so that the opcode table reaches the modes' code directly.
-template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
+template <int S, int DEST_MODE, int SOURCE_MODE = -1> __attribute__((noinline)) void move_full()
 {
   constexpr int dest_mode = DEST_MODE;
   if ((dest_mode == 7 && ((ir >> 9) & 7) >= 2) || (S == 1 && (dest_mode == 1 || ea_mode() == 1))) {
@@ -18,7 +17,7 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   m68k_get_source_mode<S, SOURCE_MODE>(true);
   uint32_t value = source_value<S>();
   // Taken from ir after the source, so that nothing is kept across its out-of-line paths.
-  int dest_reg = (ir >> 9) & 7;
+  unsigned dest_reg = (ir >> 9) & 7;
   if (dest_mode == 0) {
     set_register<S>(dest_reg, value);
     flags_nz_clear_vc<S>(value);
@@ -100,6 +99,70 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   } else if (state == 1) {
     M68000.PrefetchIrc();
   }
+}
+
+
+// The commonest forms of the copy loops, between registers and RAM through (An), (An)+
+// and -(An), done here without calls when both accesses are plain RAM in a stream
+// read from a block: everything is checked before anything changes, so that any
+// other case goes the full way from the start. The time, which no unit sees in
+// between, is charged at once: the source's rounded addressing time, the plain
+// charge before the write and the closing prefetch.
+template <int S, int DEST_MODE, int SOURCE_MODE> M68K_INLINE bool move_in_ram()
+{
+  if (fetch_special || (S == 1 && SOURCE_MODE == 1))
+    return false;
+  unsigned source_reg = ea_reg(), dest_reg = (ir >> 9) & 7;
+  uint32_t value, source_an = 0;
+  if (SOURCE_MODE == 0) {
+    value = (uint32_t)r[source_reg];
+  } else if (SOURCE_MODE == 1) {
+    value = areg(source_reg);
+  } else {
+    uint32_t step = m68k_an_step(source_reg, S);
+    uint32_t at = SOURCE_MODE == 4 ? areg(source_reg) - step : areg(source_reg);
+    uint32_t a = at & 0xFFFFFF;
+    if (!m68k_read_is_plain<S>(a))
+      return false;
+    value = ram_read<S>(a);
+    source_an = SOURCE_MODE == 3 ? at + step : at;
+  }
+  // After the source's change of its register, which may be the destination's.
+  uint32_t dest_an = SOURCE_MODE >= 3 && dest_reg == source_reg ? source_an : areg(dest_reg);
+  uint32_t dest_step = m68k_an_step(dest_reg, S);
+  uint32_t at = DEST_MODE == 4 ? dest_an - dest_step : dest_an;
+  uint32_t a = at & 0xFFFFFF;
+  if (!m68k_poke_is_plain<S>(a))
+    return false;
+  if (SOURCE_MODE >= 3)
+    r[8 + source_reg] = (int32_t)source_an;
+  int32_t c = cpu_cycles;
+  if (SOURCE_MODE >= 2)
+    c = (c - ea_modes::charge<S>(SOURCE_MODE == 4 ? 6 : 4)) & -4;
+  cpu_cycles = (c - (S == 4 ? 8 : 4) - 4) & -4;
+  flags_nz_clear_vc<S>(value);
+  if (S == 1)
+    M68000.DataBus |= (uint16_t)(int16_t)(int8_t)value;
+  else if (S == 4)
+    M68000.DataBus = (uint16_t)value;
+  // -(An) makes the closing prefetch before the write, the others after it.
+  if (DEST_MODE == 4)
+    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+  host_write_sized<S>(ram_location<S>(a), value);
+  if (DEST_MODE != 4)
+    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+  if (DEST_MODE != 2)
+    r[8 + dest_reg] = (int32_t)(DEST_MODE == 3 ? at + dest_step : at);
+  return true;
+}
+
+template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
+{
+  if constexpr (SOURCE_MODE >= 0 && SOURCE_MODE <= 4 && DEST_MODE >= 2 && DEST_MODE <= 4) {
+    if (move_in_ram<S, DEST_MODE, SOURCE_MODE>())
+      return;
+  }
+  move_full<S, DEST_MODE, SOURCE_MODE>();
 }
 
 } // namespace

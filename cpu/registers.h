@@ -135,4 +135,4 @@ void sr_check_z_n_l_for_r0();
 // After SR was written with S clear: exchange the stack pointers for user mode.
 void sr_changed_from_supervisor();
 
-inline uint32_t areg(int n) { return (uint32_t)r[8 + n]; }
+inline uint32_t areg(unsigned n) { return (uint32_t)r[8 + n]; }

@@ -82,7 +82,7 @@ template <int S, ShiftKind KIND, bool LEFT, int COUNT = -1> void shift_register(
   M68000.PrefetchIrc();
   int count = shift_count<COUNT>();
   TM68000::InstructionTime(2 * count + (S == 4 ? 4 : 2));
-  int n = ea_reg();
+  unsigned n = ea_reg();
   set_register<S>(n, shift<S, KIND, LEFT>((uint32_t)r[n], count));
 }
 
