@@ -356,10 +356,11 @@ __attribute__((noinline)) void dbcc_full()
 
 // DBcc, with the loop that goes round again to a word of the stream's block, the
 // commonest case, done here without calls (the displacement taken from the queue).
-// CC is the condition when the build knows it (negative: taken from ir).
-template <int CC> void dbcc()
+// CC is the condition and REG the counter's register when the build knows them
+// (negative: taken from ir).
+template <int CC, int REG = -1> void dbcc()
 {
-  unsigned n = ea_reg();
+  unsigned n = REG < 0 ? ea_reg() : (unsigned)REG;
   uint16_t count = (uint16_t)r[n];
   int cc = CC < 0 ? (ir >> 8) & 15 : CC;
   // DBRA (DBF), the commonest, has the condition that never holds.
@@ -541,8 +542,6 @@ const m68k_routine eor_w[8] = M68K_BY_MODE(eor_in_mode, 2);
 const m68k_routine eor_l[8] = M68K_BY_MODE(eor_in_mode, 4);
 const m68k_routine mulu[8] = M68K_BY_MODE(multiply_in_mode, false);
 const m68k_routine muls[8] = M68K_BY_MODE(multiply_in_mode, true);
-const m68k_routine dbcc_or_scc[8] = {scc, dbcc<-1>, scc, scc, scc, scc, scc, scc};
-const m68k_routine dbcc_by_condition[16] = M68K_BY_CONDITION(dbcc);
 const m68k_routine or_from_dn_b[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_b_from_dN_or_sbcd, 1);
 const m68k_routine or_from_dn_w[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_w_from_dN, 2);
 const m68k_routine or_from_dn_l[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_l_from_dN, 4);
@@ -564,17 +563,12 @@ const m68k_mode_variants m68k_arithmetic_variants[] = {
   {m68k_add_b_from_dN, add_from_dn_b}, {m68k_add_w_from_dN, add_from_dn_w}, {m68k_add_l_from_dN, add_from_dn_l},
   {m68k_eor_b, eor_b}, {m68k_eor_w, eor_w}, {m68k_eor_l, eor_l},
   {m68k_mulu, mulu}, {m68k_muls, muls},
-  {m68k_dbCC_or_sCC, dbcc_or_scc},
   {m68k_or_b_from_dN_or_sbcd, or_from_dn_b}, {m68k_or_w_from_dN, or_from_dn_w}, {m68k_or_l_from_dN, or_from_dn_l},
   {m68k_and_b_from_dN_or_abcd, and_from_dn_b}, {m68k_and_w_from_dN_or_exg_like, and_from_dn_w},
   {m68k_and_l_from_dN_or_exg_unlike, and_from_dn_l},
   {nullptr, nullptr},
 };
 
-const m68k_condition_variants m68k_arithmetic_condition_variants[] = {
-  {dbcc<-1>, dbcc_by_condition},
-  {nullptr, nullptr},
-};
 
 // ADDQ and SUBQ built per data (ir bits 11-9, 0 for 8) and mode.
 namespace {
@@ -599,7 +593,29 @@ template <const m68k_routine (&TABLE)[8][8]> m68k_routine quick_for(uint16_t op)
 
 } // namespace
 
+// DBcc built per condition (ir bits 11-8) and counter register (bits 2-0); the other
+// modes of the encoding are Scc.
+namespace {
+
+#define M68K_DBCC_BY_REGISTER(CC)                                                                               \
+  {dbcc<CC, 0>, dbcc<CC, 1>, dbcc<CC, 2>, dbcc<CC, 3>, dbcc<CC, 4>, dbcc<CC, 5>, dbcc<CC, 6>, dbcc<CC, 7>}
+const m68k_routine dbcc_by_condition_and_register[16][8] = {
+  M68K_DBCC_BY_REGISTER(0),  M68K_DBCC_BY_REGISTER(1),  M68K_DBCC_BY_REGISTER(2),  M68K_DBCC_BY_REGISTER(3),
+  M68K_DBCC_BY_REGISTER(4),  M68K_DBCC_BY_REGISTER(5),  M68K_DBCC_BY_REGISTER(6),  M68K_DBCC_BY_REGISTER(7),
+  M68K_DBCC_BY_REGISTER(8),  M68K_DBCC_BY_REGISTER(9),  M68K_DBCC_BY_REGISTER(10), M68K_DBCC_BY_REGISTER(11),
+  M68K_DBCC_BY_REGISTER(12), M68K_DBCC_BY_REGISTER(13), M68K_DBCC_BY_REGISTER(14), M68K_DBCC_BY_REGISTER(15),
+};
+#undef M68K_DBCC_BY_REGISTER
+
+m68k_routine dbcc_or_scc_for(uint16_t op)
+{
+  return ((op >> 3) & 7) == 1 ? dbcc_by_condition_and_register[(op >> 8) & 15][op & 7] : scc;
+}
+
+} // namespace
+
 const m68k_opcode_variants m68k_arithmetic_opcode_variants[] = {
+  {m68k_dbCC_or_sCC, dbcc_or_scc_for},
   {m68k_addq_b, quick_for<addq_b>}, {m68k_addq_w, quick_for<addq_w>}, {m68k_addq_l, quick_for<addq_l>},
   {m68k_subq_b, quick_for<subq_b>}, {m68k_subq_w, quick_for<subq_w>}, {m68k_subq_l, quick_for<subq_l>},
   {nullptr, nullptr},

@@ -143,12 +143,13 @@ template <int CC> void bcc()
 }
 
 const m68k_routine bcc_by_condition[16] = M68K_BY_CONDITION(bcc);
+m68k_routine bcc_for(uint16_t op) { return bcc_by_condition[(op >> 8) & 15]; }
 } // namespace
 
 void m68k_0110() { bcc<-1>(); }
 
-const m68k_condition_variants m68k_branch_variants[] = {
-  {m68k_0110, bcc_by_condition},
+const m68k_opcode_variants m68k_branch_variants[] = {
+  {m68k_0110, bcc_for},
   {nullptr, nullptr},
 };
 
@@ -484,7 +485,7 @@ m68k_routine resolve(uint16_t op)
         break;
       }
   }
-  static const m68k_opcode_variants* const opcode_lists[] = {m68k_arithmetic_opcode_variants,
+  static const m68k_opcode_variants* const opcode_lists[] = {m68k_branch_variants, m68k_arithmetic_opcode_variants,
                                                              m68k_shift_opcode_variants};
   for (const m68k_opcode_variants* list : opcode_lists)
     for (const m68k_opcode_variants* v = list; v->general != nullptr; v++)
@@ -501,12 +502,6 @@ m68k_routine resolve(uint16_t op)
         h = v->by_mode[(op >> 3) & 7];
         break;
       }
-  static const m68k_condition_variants* const condition_lists[] = {m68k_branch_variants,
-                                                                    m68k_arithmetic_condition_variants};
-  for (const m68k_condition_variants* list : condition_lists)
-    for (const m68k_condition_variants* v = list; v->general != nullptr; v++)
-      if (h == v->general)
-        return v->by_condition[(op >> 8) & 15];
   return h;
 }
 } // namespace

@@ -92,20 +92,14 @@ extern const m68k_mode_variants m68k_line_0_variants[];
 extern const m68k_mode_variants m68k_line_4_variants[];
 extern const m68k_mode_variants m68k_line_4_flow_variants[];
 
-// A handler built once per condition (ir bits 11-8) besides its general form, as the
-// mode's build above may be. Lists end with nulls.
-struct m68k_condition_variants {
-  m68k_routine general;
-  const m68k_routine* by_condition;
-};
-extern const m68k_condition_variants m68k_branch_variants[];
-extern const m68k_condition_variants m68k_arithmetic_condition_variants[];
-// A handler built in forms chosen by other opcode bits (an immediate in the opcode,
-// the mode with it): pick gives the form of an opcode. Lists end with nulls.
+// A handler built in forms chosen by other opcode bits (a condition, an immediate or
+// a register in the opcode, the mode with them) besides its general form: pick gives
+// the form of an opcode, which the opcode table takes. Lists end with nulls.
 struct m68k_opcode_variants {
   m68k_routine general;
   m68k_routine (*pick)(uint16_t op);
 };
+extern const m68k_opcode_variants m68k_branch_variants[];
 extern const m68k_opcode_variants m68k_arithmetic_opcode_variants[];
 extern const m68k_opcode_variants m68k_shift_opcode_variants[];
 #define M68K_BY_CONDITION(f)                                                                                      \
