@@ -45,13 +45,11 @@ template <int MODE> inline bool source_is_register_or_immediate()
   return ea_mode_of<MODE>() <= 1 || (ea_mode_of<MODE>() == 7 && (ir & 0x3F) == 0x3C);
 }
 
-// OR, AND, SUB, ADD, CMP <ea>,Dn.
-template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
+// OR, AND, SUB, ADD, CMP <ea>,Dn once the source s is read.
+template <int S, int MODE> M68K_INLINE void to_dn_with(AluOp op, uint32_t s)
 {
-  bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
-  m68k_get_source_mode<S, MODE>(allow_an);
   unsigned n = reg_x();
-  uint32_t result = alu<S>(op, source_value<S>(), (uint32_t)r[n]);
+  uint32_t result = alu<S>(op, s, (uint32_t)r[n]);
   if (op != ALU_CMP)
     set_register<S>(n, result);
   M68000.PrefetchIrc();
@@ -61,6 +59,28 @@ template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
     else
       TM68000::InstructionTime(source_is_register_or_immediate<MODE>() ? 4 : 2);
   }
+}
+
+template <int S, int MODE> __attribute__((noinline)) void to_dn_full(AluOp op)
+{
+  bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
+  m68k_get_source_mode<S, MODE>(allow_an);
+  to_dn_with<S, MODE>(op, source_value<S>());
+}
+
+// OR, AND, SUB, ADD, CMP <ea>,Dn: with a plain memory source without calls.
+template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
+{
+  if constexpr (m68k_plain_mode<MODE>()) {
+    uint32_t a;
+    if (m68k_plain_operand_at<S, MODE, false>(a)) {
+      m68k_take_plain_operand<S, MODE>();
+      TM68000::InstructionTimeRound(m68k_plain_operand_time<S, MODE>());
+      to_dn_with<S, MODE>(op, ram_read<S>(a));
+      return;
+    }
+  }
+  to_dn_full<S, MODE>(op);
 }
 
 // OR, AND, EOR, SUB, ADD Dn,<ea> with a memory destination.
@@ -105,9 +125,9 @@ template <int S> M68K_INLINE uint32_t extended_result(bool add, uint32_t s, uint
 }
 
 // ADDX, SUBX.
-template <int S> M68K_INLINE void extended(bool add)
+template <int S, int MODE = -1> M68K_INLINE void extended(bool add)
 {
-  if (ea_mode() == 0) {
+  if (ea_mode_of<MODE>() == 0) {
     M68000.PrefetchIrc();
     if (S == 4)
       TM68000::InstructionTime(4);
@@ -259,7 +279,7 @@ void exg(unsigned a, unsigned b)
 template <int S, int MODE = -1> M68K_INLINE void add_sub_from_dn(bool add, bool rmw)
 {
   if (ea_mode_of<MODE>() <= 1)
-    extended<S>(add);
+    extended<S, MODE>(add);
   else
     from_dn_to_memory<S, MODE>(add ? ALU_ADD : ALU_SUB, rmw);
 }

@@ -77,6 +77,8 @@ public:
   inline void BranchRefill(uint32_t target);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
+  // The same for a stream read from a block.
+  inline void PrefetchIrcInBlock();
   void RefetchIr() __attribute__((cold));
   void FetchForCall(uint32_t address);
   void Interrupt(uint32_t handler);
@@ -282,13 +284,20 @@ M68K_INLINE void TM68000::FetchWord(uint16_t& out)
     FetchBoundReached();
 }
 
+M68K_INLINE void TM68000::PrefetchIrcInBlock()
+{
+  prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+  InstructionTimeRound(4);
+}
+
 M68K_INLINE void TM68000::PrefetchIrc()
 {
-  if (fetch_special)
+  if (fetch_special) {
     PrefetchIrcSpecial();
-  else
-    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
-  InstructionTimeRound(4);
+    InstructionTimeRound(4);
+  } else {
+    PrefetchIrcInBlock();
+  }
 }
 
 M68K_INLINE uint16_t m68k_fetchW()

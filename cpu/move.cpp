@@ -102,43 +102,44 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> __attribute__((noinline)) 
 }
 
 
-// The commonest forms of the copy loops, between registers and RAM through (An), (An)+
-// and -(An), done here without calls when both accesses are plain RAM in a stream
-// read from a block: everything is checked before anything changes, so that any
-// other case goes the full way from the start. The time, which no unit sees in
-// between, is charged at once: the source's rounded addressing time, the plain
-// charge before the write and the closing prefetch.
+// The commonest forms of the copy loops, from a register or a plain memory operand
+// (modes 2 to 5) to plain RAM through (An), (An)+ or -(An), done here without calls:
+// both operands are checked before anything changes, so that any other case goes
+// the full way from the start.
 template <int S, int DEST_MODE, int SOURCE_MODE> M68K_INLINE bool move_in_ram()
 {
-  if (fetch_special || (S == 1 && SOURCE_MODE == 1))
+  if (S == 1 && SOURCE_MODE == 1)
     return false;
-  unsigned source_reg = ea_reg(), dest_reg = (ir >> 9) & 7;
-  uint32_t value, source_an = 0;
-  if (SOURCE_MODE == 0) {
-    value = (uint32_t)r[source_reg];
-  } else if (SOURCE_MODE == 1) {
-    value = areg(source_reg);
-  } else {
-    uint32_t step = m68k_an_step(source_reg, S);
-    uint32_t at = SOURCE_MODE == 4 ? areg(source_reg) - step : areg(source_reg);
-    uint32_t a = at & 0xFFFFFF;
-    if (!m68k_read_is_plain<S>(a))
+  uint32_t source = 0;
+  if constexpr (m68k_plain_mode<SOURCE_MODE>()) {
+    if (!m68k_plain_operand_at<S, SOURCE_MODE, false>(source))
       return false;
-    value = ram_read<S>(a);
-    source_an = SOURCE_MODE == 3 ? at + step : at;
+  } else if (fetch_special) {
+    return false;
   }
+  unsigned source_reg = ea_reg(), dest_reg = (ir >> 9) & 7;
   // After the source's change of its register, which may be the destination's.
-  uint32_t dest_an = SOURCE_MODE >= 3 && dest_reg == source_reg ? source_an : areg(dest_reg);
+  uint32_t dest_an = (SOURCE_MODE == 3 || SOURCE_MODE == 4) && dest_reg == source_reg
+                       ? m68k_plain_operand_an<S, SOURCE_MODE>()
+                       : areg(dest_reg);
   uint32_t dest_step = m68k_an_step(dest_reg, S);
   uint32_t at = DEST_MODE == 4 ? dest_an - dest_step : dest_an;
   uint32_t a = at & 0xFFFFFF;
   if (!m68k_poke_is_plain<S>(a))
     return false;
-  if (SOURCE_MODE >= 3)
-    r[8 + source_reg] = (int32_t)source_an;
+  uint32_t value;
   int32_t c = cpu_cycles;
-  if (SOURCE_MODE >= 2)
-    c = (c - ea_modes::charge<S>(SOURCE_MODE == 4 ? 6 : 4)) & -4;
+  if (SOURCE_MODE == 0) {
+    value = (uint32_t)r[source_reg];
+  } else if (SOURCE_MODE == 1) {
+    value = areg(source_reg);
+  } else {
+    m68k_take_plain_operand<S, SOURCE_MODE>();
+    value = ram_read<S>(source);
+    c = (c - m68k_plain_operand_time<S, SOURCE_MODE>()) & -4;
+  }
+  // The plain charge before the write and the closing prefetch's, charged before the
+  // write as no unit sees the time in between.
   cpu_cycles = (c - (S == 4 ? 8 : 4) - 4) & -4;
   flags_nz_clear_vc<S>(value);
   if (S == 1)
@@ -158,7 +159,7 @@ template <int S, int DEST_MODE, int SOURCE_MODE> M68K_INLINE bool move_in_ram()
 
 template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
 {
-  if constexpr (SOURCE_MODE >= 0 && SOURCE_MODE <= 4 && DEST_MODE >= 2 && DEST_MODE <= 4) {
+  if constexpr (SOURCE_MODE >= 0 && SOURCE_MODE <= 5 && DEST_MODE >= 2 && DEST_MODE <= 4) {
     if (move_in_ram<S, DEST_MODE, SOURCE_MODE>())
       return;
   }
