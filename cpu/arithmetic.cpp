@@ -61,11 +61,16 @@ template <int S, int MODE> M68K_INLINE void to_dn_with(AluOp op, uint32_t s)
   }
 }
 
-template <int S, int MODE> __attribute__((noinline)) void to_dn_full(AluOp op)
+template <int S, int MODE> M68K_INLINE void to_dn_through_source_routine(AluOp op)
 {
   bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
   m68k_get_source_mode<S, MODE>(allow_an);
   to_dn_with<S, MODE>(op, source_value<S>());
+}
+
+template <int S, int MODE> __attribute__((noinline)) void to_dn_full(AluOp op)
+{
+  to_dn_through_source_routine<S, MODE>(op);
 }
 
 // OR, AND, SUB, ADD, CMP <ea>,Dn: with a plain memory source without calls.
@@ -79,8 +84,10 @@ template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
       to_dn_with<S, MODE>(op, ram_read<S>(a));
       return;
     }
+    to_dn_full<S, MODE>(op);
+  } else {
+    to_dn_through_source_routine<S, MODE>(op);
   }
-  to_dn_full<S, MODE>(op);
 }
 
 // OR, AND, EOR, SUB, ADD Dn,<ea> with a memory destination.

@@ -223,8 +223,6 @@ template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlockRead(uint3
 // the queue. (A stream outside the blocks has no block to jump inside.)
 M68K_INLINE bool next_word_in_queue() { return fetch_ptr - 2 > fetch_ptr_bound; }
 
-// A target that passed below 0 or above the 24 bits of the address lies outside
-// every block: inside one, the sum did not carry into pc's top byte.
 // A branch's refill: the target's two words, which lie side by side in the reversed
 // block, read as one long. The word read at the target (into m68k_src_w on the full
 // path) is only the queue's: no handler reads m68k_src_w before a source routine has
@@ -238,6 +236,8 @@ M68K_INLINE void TM68000::BranchRefill(uint32_t target)
   memcpy(prefetch_buf, &queue, 4);
 }
 
+// A target that passed below 0 or above the 24 bits of the address lies outside
+// every block: inside one, the sum did not carry into pc's top byte.
 M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
 {
   if (!jump_target_in_stream_block(target))

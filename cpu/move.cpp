@@ -5,9 +5,9 @@
 
 namespace {
 
-// One routine per size and destination mode, and per source mode (negative: any,
-// taken from the tables), so that the opcode table reaches the modes' code directly.
-template <int S, int DEST_MODE, int SOURCE_MODE = -1> __attribute__((noinline)) void move_full()
+// MOVE through the operand routines and the full write path, built per size and
+// destination mode, and per source mode (negative: any, taken from the tables).
+template <int S, int DEST_MODE, int SOURCE_MODE = -1> M68K_INLINE void move_through_routines()
 {
   constexpr int dest_mode = DEST_MODE;
   if ((dest_mode == 7 && ((ir >> 9) & 7) >= 2) || (S == 1 && (dest_mode == 1 || ea_mode() == 1))) {
@@ -157,13 +157,22 @@ template <int S, int DEST_MODE, int SOURCE_MODE> M68K_INLINE bool move_in_ram()
   return true;
 }
 
+template <int S, int DEST_MODE, int SOURCE_MODE> __attribute__((noinline)) void move_full()
+{
+  move_through_routines<S, DEST_MODE, SOURCE_MODE>();
+}
+
+// One routine per size and destination mode, and per source mode (negative: any),
+// so that the opcode table reaches the modes' code directly.
 template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
 {
   if constexpr (SOURCE_MODE >= 0 && SOURCE_MODE <= 5 && DEST_MODE >= 2 && DEST_MODE <= 4) {
     if (move_in_ram<S, DEST_MODE, SOURCE_MODE>())
       return;
+    move_full<S, DEST_MODE, SOURCE_MODE>();
+  } else {
+    move_through_routines<S, DEST_MODE, SOURCE_MODE>();
   }
-  move_full<S, DEST_MODE, SOURCE_MODE>();
 }
 
 } // namespace
