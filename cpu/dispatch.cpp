@@ -161,10 +161,9 @@ void m68k_0111()
     m68k_unrecognised();
     return;
   }
-  M68000.PrefetchState = 1;
-  unsigned n = (ir >> 9) & 7;
-  m68k_dest = (uint8_t*)&r[n];
-  r[n] = (int32_t)(int8_t)ir;
+  // The data register is written directly: no routine reads the write target or the
+  // owed prefetch of MOVEQ.
+  r[(ir >> 9) & 7] = (int32_t)(int8_t)ir;
   M68000.PrefetchIrc();
   flags_nz_clear_vc<4>((uint32_t)(int32_t)(int8_t)ir);
 }
