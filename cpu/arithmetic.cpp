@@ -9,7 +9,7 @@ namespace {
 
 enum AluOp { ALU_OR, ALU_AND, ALU_EOR, ALU_ADD, ALU_SUB, ALU_CMP };
 
-inline int reg_x() { return (ir >> 9) & 7; }
+inline unsigned reg_x() { return (ir >> 9) & 7; }
 
 template <int S> M68K_INLINE uint32_t alu(AluOp op, uint32_t s, uint32_t d)
 {
@@ -45,13 +45,11 @@ template <int MODE> inline bool source_is_register_or_immediate()
   return ea_mode_of<MODE>() <= 1 || (ea_mode_of<MODE>() == 7 && (ir & 0x3F) == 0x3C);
 }
 
-// OR, AND, SUB, ADD, CMP <ea>,Dn.
-template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
+// OR, AND, SUB, ADD, CMP <ea>,Dn once the source s is read.
+template <int S, int MODE> M68K_INLINE void to_dn_with(AluOp op, uint32_t s)
 {
-  bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
-  m68k_get_source_mode<S, MODE>(allow_an);
-  int n = reg_x();
-  uint32_t result = alu<S>(op, source_value<S>(), (uint32_t)r[n]);
+  unsigned n = reg_x();
+  uint32_t result = alu<S>(op, s, (uint32_t)r[n]);
   if (op != ALU_CMP)
     set_register<S>(n, result);
   M68000.PrefetchIrc();
@@ -63,16 +61,39 @@ template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
   }
 }
 
+template <int S, int MODE> M68K_INLINE void to_dn_through_source_routine(AluOp op)
+{
+  bool allow_an = S != 1 && (op == ALU_ADD || op == ALU_SUB || op == ALU_CMP);
+  m68k_get_source_mode<S, MODE>(allow_an);
+  to_dn_with<S, MODE>(op, source_value<S>());
+}
+
+template <int S, int MODE> __attribute__((noinline)) void to_dn_full(AluOp op)
+{
+  to_dn_through_source_routine<S, MODE>(op);
+}
+
+// OR, AND, SUB, ADD, CMP <ea>,Dn: with a plain memory source without calls.
+template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
+{
+  if constexpr (m68k_plain_mode<MODE>()) {
+    uint32_t a;
+    if (m68k_plain_operand_at<S, MODE, false>(a)) {
+      m68k_take_plain_operand<S, MODE>();
+      TM68000::InstructionTimeRound(m68k_plain_operand_time<S, MODE>());
+      to_dn_with<S, MODE>(op, ram_read<S>(a));
+      return;
+    }
+    to_dn_full<S, MODE>(op);
+  } else {
+    to_dn_through_source_routine<S, MODE>(op);
+  }
+}
+
 // OR, AND, EOR, SUB, ADD Dn,<ea> with a memory destination.
 template <int S, int MODE = -1> M68K_INLINE void from_dn_to_memory(AluOp op, bool rmw)
 {
-  if (rmw)
-    M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a_mode<S, MODE>();
-  M68000.PrefetchIrc();
-  TM68000::InstructionTimeRound(4);
-  if (S == 4)
-    TM68000::InstructionTimeRound(4);
+  m68k_modified_dest_not_a<S, MODE>(rmw, 0);
   set_dest_value<S>(alu<S>(op, (uint32_t)r[reg_x()], dest_value<S>()));
 }
 
@@ -100,30 +121,29 @@ template <int S, int MODE = -1> M68K_INLINE void address_op(AluOp op)
 // d + s + X or d - s - X with the flags of ADDX and SUBX.
 template <int S> M68K_INLINE uint32_t extended_result(bool add, uint32_t s, uint32_t d)
 {
-  uint16_t old_sr = sr;
-  uint32_t x = (sr & SR_X) ? 1 : 0;
-  uint32_t result = add ? d + s + x : d - s - x;
+  uint32_t old_z = sr.z;
+  uint32_t result = add ? d + s + sr.x : d - s - sr.x;
   if (add)
     flags_add<S>(s, d, result);
   else
     flags_sub<S>(s, d, result);
-  flags_keep_z_unless_nonzero<S>(old_sr, result);
+  flags_keep_z_unless_nonzero(old_z);
   return result;
 }
 
 // ADDX, SUBX.
-template <int S> M68K_INLINE void extended(bool add)
+template <int S, int MODE = -1> M68K_INLINE void extended(bool add)
 {
-  if (ea_mode() == 0) {
+  if (ea_mode_of<MODE>() == 0) {
     M68000.PrefetchIrc();
     if (S == 4)
       TM68000::InstructionTime(4);
-    int dx = reg_x();
+    unsigned dx = reg_x();
     set_register<S>(dx, extended_result<S>(add, (uint32_t)r[ea_reg()], (uint32_t)r[dx]));
     return;
   }
   TM68000::InstructionTime(2);
-  int ay = ea_reg(), ax = reg_x();
+  unsigned ay = ea_reg(), ax = reg_x();
   r[8 + ay] -= (int32_t)m68k_an_step(ay, S);
   TM68000::InstructionTimeRound(4);
   if (S == 4)
@@ -145,7 +165,7 @@ template <int S> M68K_INLINE void extended(bool add)
 // CMPM (Ay)+,(Ax)+.
 template <int S> void cmpm()
 {
-  int ay = ea_reg(), ax = reg_x();
+  unsigned ay = ea_reg(), ax = reg_x();
   TM68000::InstructionTimeRound(4);
   if (S == 4)
     TM68000::InstructionTimeRound(4);
@@ -168,8 +188,7 @@ template <int S, int MODE = -1> M68K_INLINE void eor()
     return;
   }
   if (ea_mode_of<MODE>() == 0) {
-    M68000.ReadModifyWrite = true;
-    int n = ea_reg();
+    unsigned n = ea_reg();
     set_register<S>(n, alu<S>(ALU_EOR, (uint32_t)r[reg_x()], (uint32_t)r[n]));
     M68000.PrefetchIrc();
     if (S == 4)
@@ -182,52 +201,42 @@ template <int S, int MODE = -1> M68K_INLINE void eor()
 // ABCD and SBCD.
 uint8_t bcd_add(uint8_t s, uint8_t d)
 {
-  int x = (sr & SR_X) ? 1 : 0;
-  int low = (s & 0x0F) + (d & 0x0F) + x;
+  int low = (s & 0x0F) + (d & 0x0F) + (int)sr.x;
   if (low > 9)
     low += 6;
   int high = ((low >> 4) + (s >> 4) + (d >> 4)) * 16;
-  if (high >= 0xA0) {
-    sr |= SR_X | SR_C;
+  uint32_t carry = high >= 0xA0;
+  if (carry)
     high = (high + 0x60) & 0xFF;
-  } else {
-    sr &= (uint16_t)~(SR_X | SR_C);
-  }
+  sr.x = sr.c = carry;
   uint8_t result = (uint8_t)((high & 0xF0) | (low & 0x0F));
-  if (result & 0x80)
-    sr |= SR_N;
-  else
-    sr &= (uint16_t)~SR_N;
-  if (result)
-    sr &= (uint16_t)~SR_Z;
+  sr.n = (int8_t)result;
+  sr.z |= result;
   return result;
 }
 
 uint8_t bcd_sub(uint8_t s, uint8_t d)
 {
-  int x = (sr & SR_X) ? 1 : 0;
-  int low = ((d & 0x0F) - (s & 0x0F) - x) & 0xFF;
+  int low = ((d & 0x0F) - (s & 0x0F) - (int)sr.x) & 0xFF;
   bool low_borrow = false;
   if (low & 0xF0) {
     low -= 6;
     low_borrow = true;
   }
   int high = (d & 0xF0) - (s & 0xF0) - (low_borrow ? 16 : 0);
-  if (high & 0xF00) {
-    sr |= SR_X | SR_N | SR_C;
+  uint32_t borrow = (high & 0xF00) != 0;
+  if (borrow)
     high -= 0x60;
-  } else {
-    sr &= (uint16_t)~(SR_X | SR_N | SR_C);
-  }
+  sr.x = sr.c = borrow;
+  sr.n = -(int32_t)borrow;
   uint8_t result = (uint8_t)((high & 0xF0) | (low & 0x0F));
-  if (result)
-    sr &= (uint16_t)~SR_Z;
+  sr.z |= result;
   return result;
 }
 
 void abcd()
 {
-  int ay = ea_reg(), ax = reg_x();
+  unsigned ay = ea_reg(), ax = reg_x();
   if (ea_mode() == 0) {
     M68000.PrefetchIrc();
     TM68000::InstructionTime(2);
@@ -248,7 +257,7 @@ void abcd()
 
 void sbcd()
 {
-  int ay = ea_reg(), ax = reg_x();
+  unsigned ay = ea_reg(), ax = reg_x();
   if (ea_mode() == 0) {
     M68000.PrefetchIrc();
     TM68000::InstructionTime(2);
@@ -264,7 +273,7 @@ void sbcd()
   set_dest_b(bcd_sub(s, dest_b()));
 }
 
-void exg(int a, int b)
+void exg(unsigned a, unsigned b)
 {
   M68000.PrefetchIrc();
   TM68000::InstructionTime(2);
@@ -277,20 +286,23 @@ void exg(int a, int b)
 template <int S, int MODE = -1> M68K_INLINE void add_sub_from_dn(bool add, bool rmw)
 {
   if (ea_mode_of<MODE>() <= 1)
-    extended<S>(add);
+    extended<S, MODE>(add);
   else
     from_dn_to_memory<S, MODE>(add ? ALU_ADD : ALU_SUB, rmw);
 }
 
-// The data of ADDQ and SUBQ, 1 to 8. Read from ir after the prefetch, so that the
-// prefetch's out-of-line path keeps nothing of the handler's.
-inline uint32_t quick_data()
+// The data of ADDQ and SUBQ, 1 to 8: DATA when the handler is built for it, else
+// from ir (read after the prefetch, so that the prefetch's out-of-line path keeps
+// nothing of the handler's).
+template <int DATA> inline uint32_t quick_data()
 {
+  if (DATA > 0)
+    return DATA;
   uint32_t imm = (ir >> 9) & 7;
   return imm == 0 ? 8 : imm;
 }
 
-template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
+template <int S, int MODE = -1, int DATA = -1> M68K_INLINE void quick(bool add)
 {
   if (ea_mode_of<MODE>() == 1) {
     if (S == 1) {
@@ -300,21 +312,12 @@ template <int S, int MODE = -1> M68K_INLINE void quick(bool add)
     M68000.PrefetchIrc();
     TM68000::InstructionTime(4);
     int n = 8 + ea_reg();
-    uint32_t imm = quick_data();
+    uint32_t imm = quick_data<DATA>();
     r[n] = (int32_t)(add ? (uint32_t)r[n] + imm : (uint32_t)r[n] - imm);
     return;
   }
-  M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a_mode<S, MODE>();
-  M68000.PrefetchIrc();
-  if (ea_mode_of<MODE>() != 0) {
-    TM68000::InstructionTimeRound(4);
-    if (S == 4)
-      TM68000::InstructionTimeRound(4);
-  } else if (S == 4) {
-    TM68000::InstructionTime(4);
-  }
-  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, quick_data(), dest_value_in_mode<S, MODE>());
+  m68k_modified_dest_not_a<S, MODE>(true, S == 4 ? 4 : 0);
+  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, quick_data<DATA>(), dest_value_in_mode<S, MODE>());
   set_dest_value_in_mode<S, MODE>(result);
   if (S == 2 && add)
     M68000.DataBus = (uint16_t)result;
@@ -327,7 +330,7 @@ template <bool SIGNED, int MODE = -1> M68K_INLINE void multiply()
   uint16_t s = m68k_src_w;
   int steps = SIGNED ? count_bits_set_in_word((uint16_t)(s ^ (s << 1))) : count_bits_set_in_word(s);
   TM68000::InstructionTime(34 + 2 * steps);
-  int n = reg_x();
+  unsigned n = reg_x();
   uint32_t product;
   if (SIGNED)
     product = (uint32_t)((int32_t)(int16_t)r[n] * (int32_t)(int16_t)s);
@@ -365,7 +368,7 @@ __attribute__((noinline)) void dbcc_full()
     M68000.PrefetchIrc();
     return;
   }
-  int n = ea_reg();
+  unsigned n = ea_reg();
   uint16_t count = (uint16_t)r[n];
   set_register<2>(n, (uint16_t)(count - 1));
   if (count != 0) {
@@ -380,10 +383,11 @@ __attribute__((noinline)) void dbcc_full()
 
 // DBcc, with the loop that goes round again to a word of the stream's block, the
 // commonest case, done here without calls (the displacement taken from the queue).
-// CC is the condition when the build knows it (negative: taken from ir).
-template <int CC> void dbcc()
+// CC is the condition and REG the counter's register when the build knows them
+// (negative: taken from ir).
+template <int CC, int REG = -1> void dbcc()
 {
-  int n = ea_reg();
+  unsigned n = REG < 0 ? ea_reg() : (unsigned)REG;
   uint16_t count = (uint16_t)r[n];
   int cc = CC < 0 ? (ir >> 8) & 15 : CC;
   // DBRA (DBF), the commonest, has the condition that never holds.
@@ -402,6 +406,7 @@ void scc()
   bool condition = m68k_condition_holds((ir >> 8) & 15);
   M68000.ReadModifyWrite = true;
   M68000.GetDestByteNotA();
+  M68000.ReadModifyWrite = false;
   M68000.PrefetchIrc();
   if (ea_mode() != 0)
     TM68000::InstructionTimeRound(4);
@@ -528,7 +533,7 @@ namespace {
 template <AluOp OP, int S, int MODE> void to_dn_in_mode() { to_dn<S, MODE>(OP); }
 template <AluOp OP, int S, int MODE> void address_op_in_mode() { address_op<S, MODE>(OP); }
 template <bool ADD, bool RMW, int S, int MODE> void add_sub_from_dn_in_mode() { add_sub_from_dn<S, MODE>(ADD, RMW); }
-template <bool ADD, int S, int MODE> void quick_in_mode() { quick<S, MODE>(ADD); }
+template <bool ADD, int S, int DATA, int MODE> void quick_in_mode() { quick<S, MODE, DATA>(ADD); }
 template <int S, int MODE> void eor_in_mode() { eor<S, MODE>(); }
 // OR and AND Dn,<ea>: modes 0 and 1 belong to the other instructions of the encoding,
 // which the general handler decodes.
@@ -546,8 +551,6 @@ M68K_SIZES_BY_MODE(sub_to_dn, to_dn_in_mode, ALU_SUB)
 M68K_SIZES_BY_MODE(cmp_to_dn, to_dn_in_mode, ALU_CMP)
 M68K_SIZES_BY_MODE(and_to_dn, to_dn_in_mode, ALU_AND)
 M68K_SIZES_BY_MODE(add_to_dn, to_dn_in_mode, ALU_ADD)
-M68K_SIZES_BY_MODE(addq, quick_in_mode, true)
-M68K_SIZES_BY_MODE(subq, quick_in_mode, false)
 const m68k_routine suba_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 2);
 const m68k_routine suba_l[8] = M68K_BY_MODE(address_op_in_mode, ALU_SUB, 4);
 const m68k_routine cmpa_w[8] = M68K_BY_MODE(address_op_in_mode, ALU_CMP, 2);
@@ -566,8 +569,6 @@ const m68k_routine eor_w[8] = M68K_BY_MODE(eor_in_mode, 2);
 const m68k_routine eor_l[8] = M68K_BY_MODE(eor_in_mode, 4);
 const m68k_routine mulu[8] = M68K_BY_MODE(multiply_in_mode, false);
 const m68k_routine muls[8] = M68K_BY_MODE(multiply_in_mode, true);
-const m68k_routine dbcc_or_scc[8] = {scc, dbcc<-1>, scc, scc, scc, scc, scc, scc};
-const m68k_routine dbcc_by_condition[16] = M68K_BY_CONDITION(dbcc);
 const m68k_routine or_from_dn_b[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_b_from_dN_or_sbcd, 1);
 const m68k_routine or_from_dn_w[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_w_from_dN, 2);
 const m68k_routine or_from_dn_l[8] = M68K_BY_MODE(from_dn_in_mode, ALU_OR, true, m68k_or_l_from_dN, 4);
@@ -587,18 +588,62 @@ const m68k_mode_variants m68k_arithmetic_variants[] = {
   {m68k_adda_w, adda_w}, {m68k_adda_l, adda_l},
   {m68k_sub_b_from_dN, sub_from_dn_b}, {m68k_sub_w_from_dN, sub_from_dn_w}, {m68k_sub_l_from_dN, sub_from_dn_l},
   {m68k_add_b_from_dN, add_from_dn_b}, {m68k_add_w_from_dN, add_from_dn_w}, {m68k_add_l_from_dN, add_from_dn_l},
-  {m68k_addq_b, addq_b}, {m68k_addq_w, addq_w}, {m68k_addq_l, addq_l},
-  {m68k_subq_b, subq_b}, {m68k_subq_w, subq_w}, {m68k_subq_l, subq_l},
   {m68k_eor_b, eor_b}, {m68k_eor_w, eor_w}, {m68k_eor_l, eor_l},
   {m68k_mulu, mulu}, {m68k_muls, muls},
-  {m68k_dbCC_or_sCC, dbcc_or_scc},
   {m68k_or_b_from_dN_or_sbcd, or_from_dn_b}, {m68k_or_w_from_dN, or_from_dn_w}, {m68k_or_l_from_dN, or_from_dn_l},
   {m68k_and_b_from_dN_or_abcd, and_from_dn_b}, {m68k_and_w_from_dN_or_exg_like, and_from_dn_w},
   {m68k_and_l_from_dN_or_exg_unlike, and_from_dn_l},
   {nullptr, nullptr},
 };
 
-const m68k_condition_variants m68k_arithmetic_condition_variants[] = {
-  {dbcc<-1>, dbcc_by_condition},
+
+// ADDQ and SUBQ built per data (ir bits 11-9, 0 for 8) and mode.
+namespace {
+
+#define M68K_QUICK(add, S)                                                                                      \
+  {M68K_BY_MODE(quick_in_mode, add, S, 8), M68K_BY_MODE(quick_in_mode, add, S, 1),                               \
+   M68K_BY_MODE(quick_in_mode, add, S, 2), M68K_BY_MODE(quick_in_mode, add, S, 3),                               \
+   M68K_BY_MODE(quick_in_mode, add, S, 4), M68K_BY_MODE(quick_in_mode, add, S, 5),                               \
+   M68K_BY_MODE(quick_in_mode, add, S, 6), M68K_BY_MODE(quick_in_mode, add, S, 7)}
+const m68k_routine addq_b[8][8] = M68K_QUICK(true, 1);
+const m68k_routine addq_w[8][8] = M68K_QUICK(true, 2);
+const m68k_routine addq_l[8][8] = M68K_QUICK(true, 4);
+const m68k_routine subq_b[8][8] = M68K_QUICK(false, 1);
+const m68k_routine subq_w[8][8] = M68K_QUICK(false, 2);
+const m68k_routine subq_l[8][8] = M68K_QUICK(false, 4);
+#undef M68K_QUICK
+
+template <const m68k_routine (&TABLE)[8][8]> m68k_routine quick_for(uint16_t op)
+{
+  return TABLE[(op >> 9) & 7][(op >> 3) & 7];
+}
+
+} // namespace
+
+// DBcc built per condition (ir bits 11-8) and counter register (bits 2-0); the other
+// modes of the encoding are Scc.
+namespace {
+
+#define M68K_DBCC_BY_REGISTER(CC)                                                                               \
+  {dbcc<CC, 0>, dbcc<CC, 1>, dbcc<CC, 2>, dbcc<CC, 3>, dbcc<CC, 4>, dbcc<CC, 5>, dbcc<CC, 6>, dbcc<CC, 7>}
+const m68k_routine dbcc_by_condition_and_register[16][8] = {
+  M68K_DBCC_BY_REGISTER(0),  M68K_DBCC_BY_REGISTER(1),  M68K_DBCC_BY_REGISTER(2),  M68K_DBCC_BY_REGISTER(3),
+  M68K_DBCC_BY_REGISTER(4),  M68K_DBCC_BY_REGISTER(5),  M68K_DBCC_BY_REGISTER(6),  M68K_DBCC_BY_REGISTER(7),
+  M68K_DBCC_BY_REGISTER(8),  M68K_DBCC_BY_REGISTER(9),  M68K_DBCC_BY_REGISTER(10), M68K_DBCC_BY_REGISTER(11),
+  M68K_DBCC_BY_REGISTER(12), M68K_DBCC_BY_REGISTER(13), M68K_DBCC_BY_REGISTER(14), M68K_DBCC_BY_REGISTER(15),
+};
+#undef M68K_DBCC_BY_REGISTER
+
+m68k_routine dbcc_or_scc_for(uint16_t op)
+{
+  return ((op >> 3) & 7) == 1 ? dbcc_by_condition_and_register[(op >> 8) & 15][op & 7] : scc;
+}
+
+} // namespace
+
+const m68k_opcode_variants m68k_arithmetic_opcode_variants[] = {
+  {m68k_dbCC_or_sCC, dbcc_or_scc_for},
+  {m68k_addq_b, quick_for<addq_b>}, {m68k_addq_w, quick_for<addq_w>}, {m68k_addq_l, quick_for<addq_l>},
+  {m68k_subq_b, quick_for<subq_b>}, {m68k_subq_w, quick_for<subq_w>}, {m68k_subq_l, quick_for<subq_l>},
   {nullptr, nullptr},
 };

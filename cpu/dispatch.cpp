@@ -2,6 +2,7 @@
 
 #include "cpu/ea.h"
 #include "cpu/exception.h"
+#include "cpu/flags.h"
 #include "cpu/handlers.h"
 #include "machine/blitter.h"
 #include "machine/iodecoder.h"
@@ -46,29 +47,22 @@ void m68k_unrecognised() { exception(BOMBS_ILLEGAL_INSTRUCTION, EA_INST, 0); }
 
 // ---- Condition tests ----
 
-namespace {
-inline bool c() { return sr & SR_C; }
-inline bool v() { return sr & SR_V; }
-inline bool z() { return sr & SR_Z; }
-inline bool n() { return sr & SR_N; }
-} // namespace
-
-bool m68k_condition_test_t() { return true; }
-bool m68k_condition_test_f() { return false; }
-bool m68k_condition_test_hi() { return !c() && !z(); }
-bool m68k_condition_test_ls() { return c() || z(); }
-bool m68k_condition_test_cc() { return !c(); }
-bool m68k_condition_test_cs() { return c(); }
-bool m68k_condition_test_ne() { return !z(); }
-bool m68k_condition_test_eq() { return z(); }
-bool m68k_condition_test_vc() { return !v(); }
-bool m68k_condition_test_vs() { return v(); }
-bool m68k_condition_test_pl() { return !n(); }
-bool m68k_condition_test_mi() { return n(); }
-bool m68k_condition_test_ge() { return n() == v(); }
-bool m68k_condition_test_lt() { return n() != v(); }
-bool m68k_condition_test_gt() { return !z() && n() == v(); }
-bool m68k_condition_test_le() { return z() || n() != v(); }
+bool m68k_condition_test_t() { return m68k_condition_test_of<0>(); }
+bool m68k_condition_test_f() { return m68k_condition_test_of<1>(); }
+bool m68k_condition_test_hi() { return m68k_condition_test_of<2>(); }
+bool m68k_condition_test_ls() { return m68k_condition_test_of<3>(); }
+bool m68k_condition_test_cc() { return m68k_condition_test_of<4>(); }
+bool m68k_condition_test_cs() { return m68k_condition_test_of<5>(); }
+bool m68k_condition_test_ne() { return m68k_condition_test_of<6>(); }
+bool m68k_condition_test_eq() { return m68k_condition_test_of<7>(); }
+bool m68k_condition_test_vc() { return m68k_condition_test_of<8>(); }
+bool m68k_condition_test_vs() { return m68k_condition_test_of<9>(); }
+bool m68k_condition_test_pl() { return m68k_condition_test_of<10>(); }
+bool m68k_condition_test_mi() { return m68k_condition_test_of<11>(); }
+bool m68k_condition_test_ge() { return m68k_condition_test_of<12>(); }
+bool m68k_condition_test_lt() { return m68k_condition_test_of<13>(); }
+bool m68k_condition_test_gt() { return m68k_condition_test_of<14>(); }
+bool m68k_condition_test_le() { return m68k_condition_test_of<15>(); }
 
 // ---- Second-level dispatch ----
 
@@ -119,21 +113,28 @@ __attribute__((noinline)) void branch_full()
   M68000.PrefetchIrc();
 }
 
-// The commonest cases are done here without calls: a taken branch to a word of the
-// stream's block (a 16-bit displacement taken from the queue) and a short branch not
-// taken. The condition of BSR (1, false) never holds. CC is the condition when the
-// build knows it (negative: taken from ir).
+// The commonest cases are done here without calls: a taken branch or a BSR to a word
+// of the stream's block (a 16-bit displacement taken from the queue) and a short
+// branch not taken. CC is the condition when the build knows it (negative: taken
+// from ir); the condition of BSR (1, false) never holds.
 template <int CC> void bcc()
 {
   int cc = CC < 0 ? (ir >> 8) & 15 : CC;
   bool short_form = (ir & 0xFF) != 0;
-  if (m68k_condition_holds_of<CC>(cc)) {
+  if (cc == 1) {
+    if (short_form || next_word_in_queue()) {
+      int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
+      uint32_t return_address = ((short_form ? pc : pc + 2) & 0xFFFFFF) | pc_high_byte;
+      if (M68000.CallInBlock(pc + (uint32_t)displacement, return_address))
+        return;
+    }
+  } else if (m68k_condition_holds_of<CC>(cc)) {
     if (short_form || next_word_in_queue()) {
       int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
       if (M68000.BranchInBlock(pc + (uint32_t)displacement))
         return;
     }
-  } else if (short_form && cc != 1) {
+  } else if (short_form) {
     TM68000::InstructionTime(4);
     M68000.PrefetchIrc();
     return;
@@ -142,12 +143,13 @@ template <int CC> void bcc()
 }
 
 const m68k_routine bcc_by_condition[16] = M68K_BY_CONDITION(bcc);
+m68k_routine bcc_for(uint16_t op) { return bcc_by_condition[(op >> 8) & 15]; }
 } // namespace
 
 void m68k_0110() { bcc<-1>(); }
 
-const m68k_condition_variants m68k_branch_variants[] = {
-  {m68k_0110, bcc_by_condition},
+const m68k_opcode_variants m68k_branch_variants[] = {
+  {m68k_0110, bcc_for},
   {nullptr, nullptr},
 };
 
@@ -159,16 +161,11 @@ void m68k_0111()
     m68k_unrecognised();
     return;
   }
-  M68000.PrefetchState = 1;
-  int n = (ir >> 9) & 7;
-  m68k_dest = (uint8_t*)&r[n];
-  r[n] = (int32_t)(int8_t)ir;
+  // The data register is written directly: no routine reads the write target or the
+  // owed prefetch of MOVEQ.
+  r[(ir >> 9) & 7] = (int32_t)(int8_t)ir;
   M68000.PrefetchIrc();
-  sr &= (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
-  if (r[n] < 0)
-    sr |= SR_N;
-  else if (r[n] == 0)
-    sr |= SR_Z;
+  flags_nz_clear_vc<4>((uint32_t)(int32_t)(int8_t)ir);
 }
 
 // ---- Line A and line F ----
@@ -195,24 +192,27 @@ void m68k_1111()
 
 // ---- The instruction step ----
 
+// What the next instruction starts with, set before it so that the step itself
+// stores and tests neither: the instruction is traced when it starts with T set,
+// and it has not synchronised the E clock. Both change between two instructions
+// only through the unusual path after the first (an exception entry, a write of SR
+// that gives it T, an E-clock synchronisation, each of which asks for that path) or
+// outside the instruction loops, which call this when they start.
+M68K_INLINE void TM68000::BeforeInstruction()
+{
+  TraceState = (sr.system & SR_TRACE) ? 4 : 0;
+  EClockSynced = false;
+}
+
 M68K_INLINE bool TM68000::Step()
 {
-  // An instruction that starts with T set is traced. The trace state goes back to 0
-  // once its exception is taken (or an exception abandons the instruction), and
-  // every exception entry clears T.
-  if (sr & SR_TRACE)
-    TraceState = 4;
   old_pc = pc;
-  PrefetchState = 0;
-  ReadModifyWrite = false;
-  EClockSynced = false;
   // At an instruction boundary the queue holds the opcode and the word after it
   // (in every region: the I/O stream moves on as the others do, reading at pc):
   // every instruction ends with its closing prefetch or a jump's refill, and every
   // exception entry and reset refills it too.
   ir = prefetch_buf[0];
   prefetch_buf[0] = prefetch_buf[1];
-  prefetched_2 = false;
   fetch_ptr -= 2;
   if (fetch_ptr <= fetch_ptr_bound)
     FetchBoundReached();
@@ -227,17 +227,18 @@ M68K_INLINE bool TM68000::Step()
   return false;
 }
 
-// The trace exception owed by the instruction, then its staged I/O write and requests.
+// The trace exception owed by the instruction, then its staged I/O write and
+// requests, then the trace state of the next instruction.
 void TM68000::Unusual()
 {
   if (TraceState == 4) {
     InstructionTimeRound(0);
     InstructionTimeRound(34);
     Interrupt(ram_lpeek(0x24));
-    TraceState = 0;
   }
   if (ioaccess)
     AfterInstruction();
+  BeforeInstruction();
 }
 
 // The staged I/O write and the interrupt, Blitter and hook requests of the instruction.
@@ -269,7 +270,11 @@ void TM68000::AfterInstruction()
   ioaccess &= IOACCESS_FLAG_MFP_DELAYED | IOACCESS_INTERCEPT_OS2;
 }
 
-void TM68000::Process() { Step(); }
+void TM68000::Process()
+{
+  BeforeInstruction();
+  Step();
+}
 
 // The run state changes between instructions only in the requests of the unusual
 // path (a blit that runs the screen events, an intercepted system call) or at the
@@ -278,6 +283,7 @@ void TM68000::ProcessWhileRunning()
 {
   if (runstate != RUNSTATE_RUNNING)
     return;
+  BeforeInstruction();
   while (cpu_cycles > 0)
     if (Step() && runstate != RUNSTATE_RUNNING)
       return;
@@ -422,11 +428,11 @@ void cpu_routines_init()
                               m68k_condition_test_le};
   for (int i = 0; i < 16; i++)
     m68k_jump_condition_test[i] = tests[i];
-  uint16_t saved_sr = sr;
+  TStatusRegister saved_sr = sr;
   for (int cc = 0; cc < 16; cc++) {
     m68k_condition_truth[cc] = 0;
     for (int f = 0; f < 16; f++) {
-      sr = (uint16_t)((saved_sr & ~15) | f);
+      sr.set_ccr((uint16_t)f);
       if (m68k_jump_condition_test[cc]())
         m68k_condition_truth[cc] |= (uint16_t)(1 << f);
     }
@@ -478,6 +484,12 @@ m68k_routine resolve(uint16_t op)
         break;
       }
   }
+  static const m68k_opcode_variants* const opcode_lists[] = {m68k_branch_variants, m68k_arithmetic_opcode_variants,
+                                                             m68k_shift_opcode_variants};
+  for (const m68k_opcode_variants* list : opcode_lists)
+    for (const m68k_opcode_variants* v = list; v->general != nullptr; v++)
+      if (h == v->general)
+        return v->pick(op);
   for (const auto& m : moves)
     if (h == m.dispatcher)
       return m.by_modes[(op >> 6) & 7][(op >> 3) & 7];
@@ -489,12 +501,6 @@ m68k_routine resolve(uint16_t op)
         h = v->by_mode[(op >> 3) & 7];
         break;
       }
-  static const m68k_condition_variants* const condition_lists[] = {m68k_branch_variants,
-                                                                    m68k_arithmetic_condition_variants};
-  for (const m68k_condition_variants* list : condition_lists)
-    for (const m68k_condition_variants* v = list; v->general != nullptr; v++)
-      if (h == v->general)
-        return v->by_condition[(op >> 8) & 15];
   return h;
 }
 } // namespace

@@ -9,7 +9,7 @@ namespace {
 
 void divide_by_zero()
 {
-  sr &= (uint16_t)~(SR_V | SR_C);
+  sr.v = sr.c = 0;
   M68000.Interrupt(ram_lpeek(0x14));
   TM68000::InstructionTimeRound(0);
   TM68000::InstructionTimeRound(38);
@@ -18,17 +18,14 @@ void divide_by_zero()
 void set_quotient(int n, uint32_t quotient, uint32_t remainder)
 {
   r[n] = (int32_t)((remainder << 16) | (quotient & 0xFFFF));
-  sr &= (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
-  if (quotient & 0x8000)
-    sr |= SR_N;
-  if (!(quotient & 0xFFFF))
-    sr |= SR_Z;
+  flags_nz_clear_vc<2>(quotient);
 }
 
 void set_overflow()
 {
-  sr |= SR_V | SR_N;
-  sr &= (uint16_t)~SR_C;
+  sr.v = 1;
+  sr.n = -1;
+  sr.c = 0;
 }
 
 } // namespace
@@ -41,7 +38,7 @@ void m68k_divu()
     divide_by_zero();
     return;
   }
-  int n = (ir >> 9) & 7;
+  unsigned n = (ir >> 9) & 7;
   uint32_t dividend = (uint32_t)r[n];
   M68000.PrefetchIrc();
   TM68000::InstructionTime(getDivu68kCycles(dividend, divisor) - 4);
@@ -60,7 +57,7 @@ void m68k_divs()
     divide_by_zero();
     return;
   }
-  int n = (ir >> 9) & 7;
+  unsigned n = (ir >> 9) & 7;
   int32_t dividend = r[n];
   M68000.PrefetchIrc();
   TM68000::InstructionTime(getDivs68kCycles(dividend, divisor) - 4);

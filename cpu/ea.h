@@ -35,10 +35,10 @@ inline uint32_t m68k_index_address(uint32_t base, uint16_t ext)
 }
 
 // How far (An)+ and -(An) move An: a byte access through A7 keeps it even.
-inline uint32_t m68k_an_step(int reg, int size) { return (size == 1 && reg == 7) ? 2 : (uint32_t)size; }
+inline uint32_t m68k_an_step(unsigned reg, int size) { return (size == 1 && reg == 7) ? 2 : (uint32_t)size; }
 
-inline int ea_mode() { return (ir >> 3) & 7; }
-inline int ea_reg() { return ir & 7; }
+inline unsigned ea_mode() { return (ir >> 3) & 7; }
+inline unsigned ea_reg() { return ir & 7; }
 
 // The data register operand, the commonest, is taken here; every other mode
 // through the table.

@@ -272,12 +272,14 @@ template <int S, int MODE> M68K_INLINE void m68k_get_source_mode(bool allow_an)
   }
 }
 
-// m68k_get_dest_not_a<S>() for a mode known when the handler is built.
+// m68k_get_dest_not_a<S>() for a mode known when the handler is built. A data
+// register needs nothing: the handlers built for that mode read and write it
+// themselves (dest_value_in_mode), and nothing on the way can fault.
 template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
 {
   if constexpr (MODE < 0) {
     m68k_get_dest_not_a<S>();
-  } else {
+  } else if constexpr (MODE != 0) {
     if (!M68000.ReadModifyWrite)
       M68000.ExceptionPc = pc + 2;
     if constexpr (MODE == 1)
@@ -287,11 +289,107 @@ template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
   }
 }
 
+// ---- Plain memory operands ----
+//
+// The commonest memory operands are done by the handlers built per mode without calls:
+// an operand through (An), (An)+, -(An) or d16(An) that RAM gives or takes as it is
+// (read, or written by the destination rule), in a stream read from a block, with
+// d16(An)'s extension word in the queue and the word after it inside the stream's
+// bound. Such a handler checks that before changing anything, so that every other
+// case goes the full way from the start, and then needs no saved registers.
+
+template <int MODE> constexpr bool m68k_plain_mode() { return MODE >= 2 && MODE <= 5; }
+
+// The operand's address (masked to 24 bits) when it is a plain one; false otherwise.
+// Nothing changes. WRITE: the operand is a destination.
+template <int S, int MODE, bool WRITE> M68K_INLINE bool m68k_plain_operand_at(uint32_t& a)
+{
+  static_assert(m68k_plain_mode<MODE>(), "modes 2 to 5");
+  if (fetch_special)
+    return false;
+  uint32_t an = areg(ea_reg());
+  uint32_t at = an;
+  if (MODE == 4) {
+    at = an - m68k_an_step(ea_reg(), S);
+  } else if (MODE == 5) {
+    if (!next_word_in_queue())
+      return false;
+    at = an + (uint32_t)(int32_t)(int16_t)prefetch_buf[0];
+  }
+  a = at & 0xFFFFFF;
+  return WRITE ? (S == 1 || !(a & 1)) && ram_writeable(a) : m68k_read_is_plain<S>(a);
+}
+
+// An of the operand's register once the mode has changed it.
+template <int S, int MODE> M68K_INLINE uint32_t m68k_plain_operand_an()
+{
+  uint32_t an = areg(ea_reg());
+  if (MODE == 3)
+    return an + m68k_an_step(ea_reg(), S);
+  if (MODE == 4)
+    return an - m68k_an_step(ea_reg(), S);
+  return an;
+}
+
+// The addressing time of the mode, charged with rounding before the access.
+template <int S, int MODE> constexpr int m68k_plain_operand_time()
+{
+  return ea_modes::charge<S>(MODE == 4 ? 6 : MODE == 5 ? 8 : 4);
+}
+
+// The operand routine's changes for a plain operand besides its time: the register of
+// (An)+ and -(An), d16(An)'s extension word.
+template <int S, int MODE> M68K_INLINE void m68k_take_plain_operand()
+{
+  if (MODE == 3 || MODE == 4)
+    r[8 + ea_reg()] = (int32_t)m68k_plain_operand_an<S, MODE>();
+  if (MODE == 5) {
+    prefetch_buf[0] = host_rd16((const uint8_t*)fetch_ptr);
+    fetch_ptr -= 2;
+    pc += 2;
+  }
+}
+
 // The opcode's addressing mode: the one the handler was built for (MODE >= 0), else ir's.
 template <int MODE> M68K_INLINE int ea_mode_of() { return MODE >= 0 ? MODE : ea_mode(); }
 
+// The destination of an operation whose result replaces it (a data register or a
+// memory operand), with what follows it in each such handler: the closing prefetch,
+// then the time of the write, 4 with rounding for a memory operand (twice for a long),
+// or dn_time plain cycles for a data register. rmw: the instruction reads its
+// destination before it writes it (which a data register need not be told).
+template <int S, int MODE> M68K_INLINE void m68k_modified_dest_not_a(bool rmw, int dn_time)
+{
+  if constexpr (m68k_plain_mode<MODE>()) {
+    uint32_t a;
+    if (m68k_plain_operand_at<S, MODE, true>(a)) {
+      m68k_take_plain_operand<S, MODE>();
+      m68k_dest = ram_location<S>(a);
+      TM68000::InstructionTimeRound(m68k_plain_operand_time<S, MODE>());
+      M68000.PrefetchIrcInBlock();
+      TM68000::InstructionTimeRound(4);
+      if (S == 4)
+        TM68000::InstructionTimeRound(4);
+      return;
+    }
+  }
+  if (rmw && MODE != 0)
+    M68000.ReadModifyWrite = true;
+  m68k_get_dest_not_a_mode<S, MODE>();
+  if (rmw && MODE != 0)
+    M68000.ReadModifyWrite = false;
+  M68000.PrefetchIrc();
+  if (ea_mode_of<MODE>() != 0) {
+    TM68000::InstructionTimeRound(4);
+    if (S == 4)
+      TM68000::InstructionTimeRound(4);
+  } else if (dn_time != 0) {
+    TM68000::InstructionTime(dn_time);
+  }
+}
+
 // The operand that m68k_get_dest_not_a_mode left behind m68k_dest, read and written:
-// for a data register (mode 0), which m68k_dest points at, as the register itself.
+// for a data register (mode 0), the register itself.
 template <int S, int MODE> M68K_INLINE uint32_t dest_value_in_mode()
 {
   if constexpr (MODE == 0)

@@ -30,6 +30,7 @@ void exception(int number, exception_action action, uint32_t address)
 {
   io_word_access = false;
   ioaccess = 0;
+  M68000.ReadModifyWrite = false;
   ExceptionObject.init(number, action, address);
   if (pJmpBuf == nullptr) {
     printf("Unhandled exception! pc=%06X action=%d address involved=%06X\n", (unsigned)(old_pc & 0xFFFFFF), (int)action,
@@ -69,7 +70,7 @@ void push_bus_error_frame(const m68k_exception& e)
 void m68k_exception::crash()
 {
   uint32_t frame_size = (number == BOMBS_BUS_ERROR || number == BOMBS_ADDRESS_ERROR) ? 14 : 6;
-  uint32_t ssp = (uint32_t)((sr & SR_SUPER) ? r[15] : other_sp) & 0xFFFFFF;
+  uint32_t ssp = (uint32_t)(sr.supervisor() ? r[15] : other_sp) & 0xFFFFFF;
   if (frame_size == 14 && is_flow_instruction(saved_ir))
     action = EA_FETCH;
   if (ssp < frame_size || ssp > MEM_MAX_RAM) {
@@ -77,7 +78,7 @@ void m68k_exception::crash()
   } else {
     TM68000::InstructionTimeRound(0);
     if (frame_size == 6) {
-      if (!(sr & SR_SUPER))
+      if (!sr.supervisor())
         change_to_supervisor_mode();
       m68k_push_l((instruction_pc & 0xFFFFFF) | pc_high_byte);
       TM68000::InstructionTimeRound(8);
@@ -91,13 +92,13 @@ void m68k_exception::crash()
         frame_size = 14;
       } else {
         M68000.SetPC(handler);
-        sr &= (uint16_t)~SR_TRACE;
+        sr.system &= (uint16_t)~SR_TRACE;
         TM68000::InstructionTimeRound(22);
         interrupt_depth++;
       }
     }
     if (frame_size == 14) {
-      if (!(sr & SR_SUPER))
+      if (!sr.supervisor())
         change_to_supervisor_mode();
       jmp_buf frame_fault;
       jmp_buf* saved_recovery = pJmpBuf;
@@ -108,7 +109,7 @@ void m68k_exception::crash()
         r[15] = 0xF000;
       pJmpBuf = saved_recovery;
       M68000.SetPC(ram_lpeek(4 * (uint32_t)number));
-      sr &= (uint16_t)~SR_TRACE;
+      sr.system &= (uint16_t)~SR_TRACE;
       TM68000::InstructionTimeRound(46);
       TM68000::InstructionTimeRound(4);
       M68000.PrefetchState = 2;
@@ -136,13 +137,13 @@ void TM68000::Interrupt(uint32_t handler)
 {
   Unstop();
   uint16_t saved_sr = sr;
-  if (!(sr & SR_SUPER))
+  if (!sr.supervisor())
     change_to_supervisor_mode();
   PrefetchState = 2;
   m68k_push_l((pc & 0xFFFFFF) | pc_high_byte);
   m68k_push_w(saved_sr);
   SetPC(handler);
-  sr &= (uint16_t)~SR_TRACE;
+  sr.system &= (uint16_t)~SR_TRACE;
   interrupt_depth++;
 }
 

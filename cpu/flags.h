@@ -85,7 +85,7 @@ template <int S> inline uint32_t source_value()
 // Register operand of the size: only its low bits change, written as one store of
 // the size (the low bytes of a register on the little-endian host) that the compiler
 // knows to touch only the register file.
-template <int S> inline void set_register(int n, uint32_t v)
+template <int S> inline void set_register(unsigned n, uint32_t v)
 {
   if (S == 4) {
     r[n] = (int32_t)v;
@@ -98,32 +98,34 @@ template <int S> inline void set_register(int n, uint32_t v)
   }
 }
 
-template <int S> M68K_INLINE uint16_t sign_bit(uint32_t v) { return (uint16_t)(v >> (OperandSize<S>::bits - 1) & 1); }
-template <int S> M68K_INLINE uint16_t zero_bit(uint32_t v) { return (v & OperandSize<S>::mask) == 0; }
+template <int S> M68K_INLINE uint32_t sign_bit(uint32_t v) { return v >> (OperandSize<S>::bits - 1) & 1; }
 
 // N and Z from the result, V and C cleared, X kept.
 template <int S> M68K_INLINE void flags_nz_clear_vc(uint32_t result)
 {
-  sr = (uint16_t)((sr & ~(SR_N | SR_Z | SR_V | SR_C)) | sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
+  sr.set_nz(sign_extend<S>(result));
+  sr.v = 0;
+  sr.c = 0;
 }
 
+// X and C from the carry or borrow, V, N and Z from the result.
+template <int S> M68K_INLINE void flags_xnzvc(uint32_t carry, uint32_t overflow, uint32_t result)
+{
+  sr.x = sr.c = carry;
+  sr.v = overflow;
+  sr.set_nz(sign_extend<S>(result));
+}
 
 // result = d + s (+ X): X and C carry, V overflow, N sign, Z zero.
 template <int S> M68K_INLINE void flags_add(uint32_t s, uint32_t d, uint32_t result)
 {
-  uint16_t carry = sign_bit<S>((s & d) | (~result & (s | d)));
-  uint16_t overflow = sign_bit<S>((s ^ result) & (d ^ result));
-  sr = (uint16_t)((sr & ~(SR_X | SR_N | SR_Z | SR_V | SR_C)) | carry * (SR_X | SR_C) | overflow << 1 |
-                  sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
+  flags_xnzvc<S>(sign_bit<S>((s & d) | (~result & (s | d))), sign_bit<S>((s ^ result) & (d ^ result)), result);
 }
 
 // result = d - s (- X): X and C borrow.
 template <int S> M68K_INLINE void flags_sub(uint32_t s, uint32_t d, uint32_t result)
 {
-  uint16_t borrow = sign_bit<S>((s & ~d) | (result & ~d) | (s & result));
-  uint16_t overflow = sign_bit<S>((s ^ d) & (result ^ d));
-  sr = (uint16_t)((sr & ~(SR_X | SR_N | SR_Z | SR_V | SR_C)) | borrow * (SR_X | SR_C) | overflow << 1 |
-                  sign_bit<S>(result) << 3 | zero_bit<S>(result) << 2);
+  flags_xnzvc<S>(sign_bit<S>((s & ~d) | (result & ~d) | (s & result)), sign_bit<S>((s ^ d) & (result ^ d)), result);
 }
 
 // The unsigned and signed types of an operand size.
@@ -144,9 +146,11 @@ template <int S, bool SUB, bool X_TOO> M68K_INLINE void flags_of(uint32_t s, uin
   bool carry = SUB ? __builtin_sub_overflow((U)d, (U)s, &result) : __builtin_add_overflow((U)d, (U)s, &result);
   bool overflow = SUB ? __builtin_sub_overflow((I)d, (I)s, &signed_result)
                       : __builtin_add_overflow((I)d, (I)s, &signed_result);
-  uint16_t kept = X_TOO ? (uint16_t)~(SR_X | SR_N | SR_Z | SR_V | SR_C) : (uint16_t)~(SR_N | SR_Z | SR_V | SR_C);
-  sr = (uint16_t)((sr & kept) | carry * (X_TOO ? SR_X | SR_C : SR_C) | overflow << 1 | (signed_result < 0) << 3 |
-                  (result == 0) << 2);
+  sr.c = carry;
+  if (X_TOO)
+    sr.x = carry;
+  sr.v = overflow;
+  sr.set_nz((uint32_t)(int32_t)signed_result);
 }
 
 template <int S> M68K_INLINE void flags_of_add(uint32_t s, uint32_t d) { flags_of<S, false, true>(s, d); }
@@ -155,11 +159,6 @@ template <int S> M68K_INLINE void flags_of_sub(uint32_t s, uint32_t d) { flags_o
 // Comparison d - s: N, Z, V, C; X kept.
 template <int S> M68K_INLINE void flags_cmp(uint32_t s, uint32_t d) { flags_of<S, true, false>(s, d); }
 
-// ADDX, SUBX and NEGX keep Z unless the result is not zero.
-template <int S> M68K_INLINE void flags_keep_z_unless_nonzero(uint16_t old_sr, uint32_t result)
-{
-  if (result & OperandSize<S>::mask)
-    sr &= (uint16_t)~SR_Z;
-  else
-    sr = (uint16_t)((sr & ~SR_Z) | (old_sr & SR_Z));
-}
+// ADDX, SUBX and NEGX keep Z unless the result is not zero: old_z is Z's variable
+// before the instruction, the result's flags already set.
+M68K_INLINE void flags_keep_z_unless_nonzero(uint32_t old_z) { sr.z |= old_z; }

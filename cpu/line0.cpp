@@ -63,15 +63,7 @@ template <int S, int MODE = -1> M68K_INLINE void immediate_to_ea(ImmediateOp op)
     else
       M68000.DataBus = (uint16_t)imm;
   }
-  m68k_get_dest_not_a_mode<S, MODE>();
-  M68000.PrefetchIrc();
-  if (ea_mode_of<MODE>() != 0) {
-    TM68000::InstructionTimeRound(4);
-    if (S == 4)
-      TM68000::InstructionTimeRound(4);
-  } else if (S == 4) {
-    TM68000::InstructionTime(4);
-  }
+  m68k_modified_dest_not_a<S, MODE>(false, S == 4 ? 4 : 0);
   apply<S, MODE>(op, imm);
 }
 
@@ -82,23 +74,23 @@ void immediate_to_ccr(ImmediateOp op)
   TM68000::InstructionTime(8);
   TM68000::InstructionTimeRound(4);
   uint16_t imm = m68k_fetchW() & 0xFF;
-  uint16_t ccr = sr & 0xFF;
+  uint16_t ccr = sr.ccr();
   if (op == OP_OR)
     ccr |= imm;
   else if (op == OP_AND)
     ccr &= imm;
   else
     ccr ^= imm;
-  sr = (uint16_t)((sr & 0xFF00) | ccr);
+  sr.set_ccr(ccr);
   M68000.PrefetchIrc();
   if (op != OP_AND)
-    sr &= SR_VALID_BITS;
+    sr.system &= SR_VALID_BITS;
   pc += 2;
 }
 
 void immediate_to_sr(ImmediateOp op)
 {
-  if (!(sr & SR_SUPER)) {
+  if (!sr.supervisor()) {
     exception(BOMBS_PRIVILEGE_VIOLATION, EA_INST, 0);
     return;
   }
@@ -150,13 +142,7 @@ template <int S> void cmpi()
 
 enum BitOp { BIT_TST, BIT_CHG, BIT_CLR, BIT_SET };
 
-void set_z_from_bit(bool bit_set)
-{
-  if (bit_set)
-    sr &= (uint16_t)~SR_Z;
-  else
-    sr |= SR_Z;
-}
+void set_z_from_bit(bool bit_set) { sr.z = bit_set; }
 
 uint32_t changed(BitOp op, uint32_t value, uint32_t bit)
 {
@@ -182,7 +168,7 @@ void bit_on_register(BitOp op, int number)
 {
   number &= 31;
   uint32_t bit = 1u << number;
-  int n = ea_reg();
+  unsigned n = ea_reg();
   set_z_from_bit(((uint32_t)r[n] & bit) != 0);
   r[n] = (int32_t)changed(op, (uint32_t)r[n], bit);
 }
@@ -248,7 +234,7 @@ void movep(bool to_memory, bool is_long)
   TM68000::InstructionTimeRound(4);
   uint32_t address = areg(ea_reg()) + (uint32_t)(int32_t)(int16_t)m68k_fetchW();
   pc += 2;
-  int n = (ir >> 9) & 7;
+  unsigned n = (ir >> 9) & 7;
   int count = is_long ? 4 : 2;
   if (to_memory) {
     for (int i = count - 1; i >= 0; i--) {

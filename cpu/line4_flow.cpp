@@ -83,7 +83,7 @@ uint32_t movem_control_address()
 
 template <int S> void ext()
 {
-  int n = ea_reg();
+  unsigned n = ea_reg();
   if (S == 2) {
     uint32_t v = (uint32_t)(int32_t)(int8_t)r[n];
     set_register<2>(n, v);
@@ -254,7 +254,7 @@ bool jump_target(uint32_t& target)
 
 bool privileged()
 {
-  if (sr & SR_SUPER)
+  if (sr.supervisor())
     return true;
   exception(BOMBS_PRIVILEGE_VIOLATION, EA_INST, 0);
   return false;
@@ -332,7 +332,8 @@ void m68k_rtr()
   uint32_t sp = (uint32_t)r[15];
   uint16_t ccr = m68k_dpeek(sp) & 0xFF;
   r[15] += 2;
-  sr = (uint16_t)(((sr & 0xFF00) | ccr) & SR_VALID_BITS);
+  sr.set_ccr(ccr);
+  sr.system &= SR_VALID_BITS;
   uint32_t target = m68k_lpeek(sp + 2);
   r[15] += 4;
   M68000.JumpTo(target);
@@ -409,7 +410,7 @@ void m68k_trap()
 
 void m68k_trapv()
 {
-  if (sr & SR_V) {
+  if (sr.v) {
     M68000.Interrupt(ram_lpeek(0x1C));
     TM68000::InstructionTimeRound(0);
     TM68000::InstructionTime(30);
@@ -433,10 +434,10 @@ void m68k_chk()
   int16_t bound = (int16_t)m68k_src_w;
   bool trap = false;
   if (value < 0) {
-    sr |= SR_N;
+    sr.n = -1;
     trap = true;
   } else if (value > bound) {
-    sr &= (uint16_t)~SR_N;
+    sr.n = 0;
     trap = true;
   }
   if (trap) {
@@ -449,7 +450,7 @@ void m68k_chk()
 void m68k_link()
 {
   TM68000::InstructionTime(12);
-  int n = ea_reg();
+  unsigned n = ea_reg();
   uint32_t displacement = m68k_fetch_displacement();
   r[15] -= 4; // LINK A7 stores the lowered stack pointer
   m68k_set_dest_l((uint32_t)r[15]);
@@ -462,7 +463,7 @@ void m68k_link()
 void m68k_unlk()
 {
   TM68000::InstructionTime(8);
-  int n = ea_reg();
+  unsigned n = ea_reg();
   r[15] = r[8 + n];
   abus = (uint32_t)r[15];
   TM68000::m68kReadLFromAddr();

@@ -12,27 +12,18 @@ inline bool memory_operand() { return ea_mode() != 0; }
 
 template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
 {
-  M68000.ReadModifyWrite = true;
-  m68k_get_dest_not_a_mode<S, MODE>();
-  M68000.PrefetchIrc();
-  if (ea_mode_of<MODE>() != 0) {
-    TM68000::InstructionTimeRound(4);
-    if (S == 4)
-      TM68000::InstructionTimeRound(4);
-  } else if (S == 4) {
-    TM68000::InstructionTime(2);
-  }
+  m68k_modified_dest_not_a<S, MODE>(true, S == 4 ? 2 : 0);
   uint32_t d = dest_value_in_mode<S, MODE>();
   uint32_t result;
   switch (op) {
   case UN_NEG:
   case UN_NEGX: {
     // 0 - d (- X): the flags of that subtraction.
-    uint16_t old_sr = sr;
-    result = 0 - d - (op == UN_NEGX && (sr & SR_X) ? 1 : 0);
+    uint32_t old_z = sr.z;
+    result = 0 - d - (op == UN_NEGX ? sr.x : 0);
     if (op == UN_NEGX) {
       flags_sub<S>(d, 0, result);
-      flags_keep_z_unless_nonzero<S>(old_sr, result);
+      flags_keep_z_unless_nonzero(old_z);
     } else {
       flags_of_sub<S>(d, 0);
     }
@@ -130,13 +121,7 @@ void m68k_tst_l() { tst<4>(); }
 
 void m68k_move_from_sr()
 {
-  M68000.ReadModifyWrite = true;
-  M68000.GetDestWordNotA();
-  M68000.PrefetchIrc();
-  if (memory_operand())
-    TM68000::InstructionTimeRound(4);
-  else
-    TM68000::InstructionTime(2);
+  m68k_modified_dest_not_a<2, -1>(true, 2);
   set_dest_w(sr);
 }
 
@@ -151,12 +136,13 @@ void m68k_move_to_ccr()
   M68000.GetSourceWord();
   TM68000::InstructionTime(8);
   M68000.PrefetchIrc();
-  sr = (uint16_t)(((sr & 0xFF00) | (m68k_src_w & 0xFF)) & SR_VALID_BITS);
+  sr.set_ccr(m68k_src_w & 0xFF);
+  sr.system &= SR_VALID_BITS;
 }
 
 void m68k_move_to_sr()
 {
-  if (!(sr & SR_SUPER)) {
+  if (!sr.supervisor()) {
     exception(BOMBS_PRIVILEGE_VIOLATION, EA_INST, 0);
     return;
   }
@@ -174,23 +160,13 @@ void m68k_move_to_sr()
 
 void m68k_nbcd()
 {
-  M68000.ReadModifyWrite = true;
-  M68000.GetDestByteNotA();
-  M68000.PrefetchIrc();
-  if (memory_operand())
-    TM68000::InstructionTimeRound(4);
-  else
-    TM68000::InstructionTime(2);
+  m68k_modified_dest_not_a<1, -1>(true, 2);
   uint8_t a = dest_b();
-  bool x = (sr & SR_X) != 0;
+  bool x = sr.x != 0;
   uint8_t m = x ? 0x99 : (a & 0x0F) ? 0x9A : a ? 0xA0 : 0;
   uint8_t result = (uint8_t)(m - a);
-  if (a != 0 || x)
-    sr |= SR_X | SR_C;
-  else
-    sr &= (uint16_t)~(SR_X | SR_C);
-  if (result)
-    sr &= (uint16_t)~SR_Z;
+  sr.x = sr.c = a != 0 || x;
+  sr.z |= result;
   set_dest_b(result);
 }
 
@@ -198,7 +174,7 @@ namespace {
 
 void swap()
 {
-  int n = ea_reg();
+  unsigned n = ea_reg();
   uint32_t v = (uint32_t)r[n];
   v = (v >> 16) | (v << 16);
   r[n] = (int32_t)v;
@@ -254,6 +230,7 @@ void m68k_tas()
   }
   M68000.ReadModifyWrite = true;
   M68000.GetDestByteNotA();
+  M68000.ReadModifyWrite = false;
   if (memory_operand())
     TM68000::InstructionTime(6);
   uint8_t v = dest_b();

@@ -17,12 +17,17 @@ enum {
 class TM68000 {
 public:
   uint32_t ExceptionPc;   // program counter for a bus- or address-error frame
-  // The three fields the instruction step clears, side by side so that one store does it.
   // The fields that handlers write are no byte types: a store of a char type may alias
   // every variable, and the compiler would load the CPU's state again after each one.
-  bool ReadModifyWrite;   // the running instruction reads its destination before writing it
+  // Set while the running instruction resolves a destination that it reads before
+  // writing it; the destination routines alone look at it.
+  bool ReadModifyWrite;
+  // The E-clock phase was taken in this instruction; cleared before the next one (see
+  // BeforeInstruction).
   bool EClockSynced;
-  int16_t PrefetchState;  // 0 done, 1 closing prefetch owed, 2 refetch after the write
+  // MOVE's closing prefetch across its full write path: 0 done, 1 owed, 2 refetch
+  // after the write (BSR and the exception entries leave 2).
+  int16_t PrefetchState;
   bool UseSavedIrd;       // the next prefetch after a jump puts SavedIrd in the first word
   uintptr_t FetchForCallPtr; // where FetchForCall read SavedIrd
   uint16_t SavedIrd;      // first word of a JSR target, read before the return address is pushed
@@ -38,6 +43,7 @@ public:
   void ProcessWhileRunning();
   // One instruction; true when it went through the unusual path (trace, I/O requests).
   inline bool Step();
+  inline void BeforeInstruction();
   void Unusual();
   void AfterInstruction();
 
@@ -65,8 +71,14 @@ public:
   // displacement, without pc's top byte, which such a branch keeps. False, with nothing
   // done, for any other target.
   inline bool BranchInBlock(uint32_t target);
+  // BSR the same way: the push of the return address, its charges (14, then 4 with
+  // rounding after the jump) and the jump.
+  inline bool CallInBlock(uint32_t target, uint32_t return_address);
+  inline void BranchRefill(uint32_t target);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
+  // The same for a stream read from a block.
+  inline void PrefetchIrcInBlock();
   void RefetchIr() __attribute__((cold));
   void FetchForCall(uint32_t address);
   void Interrupt(uint32_t handler);
@@ -104,13 +116,17 @@ public:
 
 extern TM68000 M68000;
 
-// Prefetch queue and fetch pointer. The fetch pointer is kept as the host location
-// of the word at the fetch address, in the block the stream is read from, so that
-// a fetch reads it at once; fetch_host_base maps ST addresses into that block. The
-// pointer moves down as the address moves up (the blocks are stored reversed), and
-// stays above the bound's pointer while the stream is in its block.
+// Prefetch queue and fetch pointer. Entry 1 of the queue holds a fetched word from
+// the closing prefetch of an instruction (or a jump's refill) to the opcode fetch of
+// the next, which moves it to entry 0; no instruction fetches an extension word after
+// its closing prefetch or a jump, so that no flag need tell whether it holds one. The
+// fetch pointer, pointing at entry 1's word while it holds one and otherwise at the
+// next word to fetch, is kept as the host location of the word at the fetch address,
+// in the block the stream is read from, so that a fetch reads it at once;
+// fetch_host_base maps ST addresses into that block. The pointer moves down as the
+// address moves up (the blocks are stored reversed), and stays above the bound's
+// pointer while the stream is in its block.
 extern uint16_t prefetch_buf[2];
-extern bool prefetched_2;
 extern uintptr_t fetch_ptr;       // fetch_host_base - the fetch address
 extern uint32_t lpfetch_bound;    // the stream leaves its block when the fetch address reaches this
 extern uintptr_t fetch_ptr_bound; // fetch_host_base - lpfetch_bound
@@ -173,7 +189,6 @@ template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::RefillInBlock(uint32_
   prefetch_buf[0] = AFTER_CALL_FETCH && UseSavedIrd ? SavedIrd : first;
   fetch_ptr = fetch_host_base - a - 2;
   prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
-  prefetched_2 = true;
   if (AFTER_CALL_FETCH)
     UseSavedIrd = false;
 }
@@ -208,15 +223,39 @@ template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::JumpInBlockRead(uint3
 // the queue. (A stream outside the blocks has no block to jump inside.)
 M68K_INLINE bool next_word_in_queue() { return fetch_ptr - 2 > fetch_ptr_bound; }
 
+// A branch's refill: the target's two words, which lie side by side in the reversed
+// block, read as one long. The word read at the target (into m68k_src_w on the full
+// path) is only the queue's: no handler reads m68k_src_w before a source routine has
+// set it.
+M68K_INLINE void TM68000::BranchRefill(uint32_t target)
+{
+  pc = target;
+  fetch_ptr = fetch_host_base - target - 2;
+  uint32_t words = host_rd32((const uint8_t*)fetch_ptr);
+  uint32_t queue = words >> 16 | words << 16;
+  memcpy(prefetch_buf, &queue, 4);
+}
+
 // A target that passed below 0 or above the 24 bits of the address lies outside
 // every block: inside one, the sum did not carry into pc's top byte.
 M68K_INLINE bool TM68000::BranchInBlock(uint32_t target)
 {
   if (!jump_target_in_stream_block(target))
     return false;
-  cpu_cycles = ((cpu_cycles - 6) & -4) - 4;
-  m68k_src_w = host_rd16((const uint8_t*)(fetch_host_base - target));
-  RefillInBlock<false>(target, m68k_src_w);
+  // 2, 4 with rounding, then 4 with rounding after the jump: as the time is rounded
+  // twice, the last 4 fall into the first rounding.
+  cpu_cycles = (cpu_cycles - 10) & -4;
+  BranchRefill(target);
+  return true;
+}
+
+M68K_INLINE bool TM68000::CallInBlock(uint32_t target, uint32_t return_address)
+{
+  if (!jump_target_in_stream_block(target))
+    return false;
+  m68k_push_l(return_address);
+  cpu_cycles = (cpu_cycles - 18) & -4;
+  BranchRefill(target);
   return true;
 }
 
@@ -231,6 +270,7 @@ M68K_INLINE void TM68000::JumpTo(uint32_t address)
   JumpInBlockRead<true>(address, a);
 }
 
+// The queue's head, which is refilled from the stream (entry 1 holds no word here).
 M68K_INLINE void TM68000::FetchWord(uint16_t& out)
 {
   out = prefetch_buf[0];
@@ -238,25 +278,26 @@ M68K_INLINE void TM68000::FetchWord(uint16_t& out)
     FetchWordSpecial();
     return;
   }
-  if (prefetched_2) {
-    prefetch_buf[0] = prefetch_buf[1];
-    prefetched_2 = false;
-  } else {
-    prefetch_buf[0] = host_rd16((const uint8_t*)fetch_ptr);
-  }
+  prefetch_buf[0] = host_rd16((const uint8_t*)fetch_ptr);
   fetch_ptr -= 2;
   if (fetch_ptr <= fetch_ptr_bound)
     FetchBoundReached();
 }
 
+M68K_INLINE void TM68000::PrefetchIrcInBlock()
+{
+  prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+  InstructionTimeRound(4);
+}
+
 M68K_INLINE void TM68000::PrefetchIrc()
 {
-  if (fetch_special)
+  if (fetch_special) {
     PrefetchIrcSpecial();
-  else
-    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
-  prefetched_2 = true;
-  InstructionTimeRound(4);
+    InstructionTimeRound(4);
+  } else {
+    PrefetchIrcInBlock();
+  }
 }
 
 M68K_INLINE uint16_t m68k_fetchW()

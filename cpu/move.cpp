@@ -5,12 +5,10 @@
 
 namespace {
 
-
-// One routine per size and destination mode, and per source mode (negative: any,
-// taken from the tables), so that the opcode table reaches the modes' code directly.
-template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
+// MOVE through the operand routines and the full write path, built per size and
+// destination mode, and per source mode (negative: any, taken from the tables).
+template <int S, int DEST_MODE, int SOURCE_MODE = -1> M68K_INLINE void move_through_routines()
 {
-  M68000.PrefetchState = 1;
   constexpr int dest_mode = DEST_MODE;
   if ((dest_mode == 7 && ((ir >> 9) & 7) >= 2) || (S == 1 && (dest_mode == 1 || ea_mode() == 1))) {
     m68k_unrecognised();
@@ -19,8 +17,7 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   m68k_get_source_mode<S, SOURCE_MODE>(true);
   uint32_t value = source_value<S>();
   // Taken from ir after the source, so that nothing is kept across its out-of-line paths.
-  int dest_reg = (ir >> 9) & 7;
-  M68000.ExceptionPc = pc + 2;
+  unsigned dest_reg = (ir >> 9) & 7;
   if (dest_mode == 0) {
     set_register<S>(dest_reg, value);
     flags_nz_clear_vc<S>(value);
@@ -32,45 +29,51 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
     M68000.PrefetchIrc();
     return;
   }
+  // A fault from here on stacks the pc after the next word. Without extension words
+  // only the write can fault, and the full path sets it then.
+  uint32_t exception_pc = pc + 2;
+  if (dest_mode >= 5)
+    M68000.ExceptionPc = exception_pc;
   constexpr int extra = S == 4 ? 4 : 0;
   int32_t& an = r[8 + dest_reg];
   uint32_t step = m68k_an_step(dest_reg, S);
-  // PrefetchState as set here, known to the compiler until a write outside plain RAM.
+  // The closing prefetch owed (PrefetchState), kept here while the write is plain RAM.
   int state = 1;
+  uint32_t address;
   switch (dest_mode) {
   case 2:
   case 3:
     TM68000::InstructionTime(4 + extra);
-    abus = (uint32_t)an;
+    address = (uint32_t)an;
     break;
   case 4:
     TM68000::InstructionTime(4 + extra);
     M68000.PrefetchIrc();
-    M68000.PrefetchState = state = 0;
-    abus = (uint32_t)an - step;
+    state = 0;
+    address = (uint32_t)an - step;
     break;
   case 5:
     TM68000::InstructionTime(8 + extra);
-    abus = (uint32_t)an + (uint32_t)(int32_t)(int16_t)m68k_fetchW();
+    address = (uint32_t)an + (uint32_t)(int32_t)(int16_t)m68k_fetchW();
     pc += 2;
     break;
   case 6:
     TM68000::InstructionTime(10 + extra);
     m68k_iriwo = m68k_fetchW();
     pc += 2;
-    abus = m68k_index_address((uint32_t)an, m68k_iriwo);
+    address = m68k_index_address((uint32_t)an, m68k_iriwo);
     break;
   default:
     if (dest_reg == 0) {
       TM68000::InstructionTime(8 + extra);
-      abus = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
+      address = (uint32_t)(int32_t)(int16_t)m68k_fetchW();
       pc += 2;
     } else {
       TM68000::InstructionTime(12 + extra);
-      abus = m68k_fetchL();
+      address = m68k_fetchL();
       pc += 4;
       if (ea_mode() >= 2 && (ir & 0x3F) != 0x3C)
-        M68000.PrefetchState = state = 2;
+        state = 2;
     }
   }
   flags_nz_clear_vc<S>(value);
@@ -78,7 +81,11 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
     M68000.DataBus |= (uint16_t)(int16_t)(int8_t)value;
   else if (S == 4)
     M68000.DataBus = (uint16_t)value;
-  if (!m68k_poke_abus_plain<S>(value)) {
+  if (!m68k_poke_plain<S>(address, value)) {
+    if (dest_mode < 5)
+      M68000.ExceptionPc = exception_pc;
+    M68000.PrefetchState = (int16_t)state;
+    abus = address;
     sized_poke_abus<S>(value);
     state = M68000.PrefetchState;
   }
@@ -91,6 +98,80 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
     M68000.PrefetchIrc();
   } else if (state == 1) {
     M68000.PrefetchIrc();
+  }
+}
+
+
+// The commonest forms of the copy loops, from a register or a plain memory operand
+// (modes 2 to 5) to plain RAM through (An), (An)+ or -(An), done here without calls:
+// both operands are checked before anything changes, so that any other case goes
+// the full way from the start.
+template <int S, int DEST_MODE, int SOURCE_MODE> M68K_INLINE bool move_in_ram()
+{
+  if (S == 1 && SOURCE_MODE == 1)
+    return false;
+  uint32_t source = 0;
+  if constexpr (m68k_plain_mode<SOURCE_MODE>()) {
+    if (!m68k_plain_operand_at<S, SOURCE_MODE, false>(source))
+      return false;
+  } else if (fetch_special) {
+    return false;
+  }
+  unsigned source_reg = ea_reg(), dest_reg = (ir >> 9) & 7;
+  // After the source's change of its register, which may be the destination's.
+  uint32_t dest_an = (SOURCE_MODE == 3 || SOURCE_MODE == 4) && dest_reg == source_reg
+                       ? m68k_plain_operand_an<S, SOURCE_MODE>()
+                       : areg(dest_reg);
+  uint32_t dest_step = m68k_an_step(dest_reg, S);
+  uint32_t at = DEST_MODE == 4 ? dest_an - dest_step : dest_an;
+  uint32_t a = at & 0xFFFFFF;
+  if (!m68k_poke_is_plain<S>(a))
+    return false;
+  uint32_t value;
+  int32_t c = cpu_cycles;
+  if (SOURCE_MODE == 0) {
+    value = (uint32_t)r[source_reg];
+  } else if (SOURCE_MODE == 1) {
+    value = areg(source_reg);
+  } else {
+    m68k_take_plain_operand<S, SOURCE_MODE>();
+    value = ram_read<S>(source);
+    c = (c - m68k_plain_operand_time<S, SOURCE_MODE>()) & -4;
+  }
+  // The plain charge before the write and the closing prefetch's, charged before the
+  // write as no unit sees the time in between.
+  cpu_cycles = (c - (S == 4 ? 8 : 4) - 4) & -4;
+  flags_nz_clear_vc<S>(value);
+  if (S == 1)
+    M68000.DataBus |= (uint16_t)(int16_t)(int8_t)value;
+  else if (S == 4)
+    M68000.DataBus = (uint16_t)value;
+  // -(An) makes the closing prefetch before the write, the others after it.
+  if (DEST_MODE == 4)
+    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+  host_write_sized<S>(ram_location<S>(a), value);
+  if (DEST_MODE != 4)
+    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+  if (DEST_MODE != 2)
+    r[8 + dest_reg] = (int32_t)(DEST_MODE == 3 ? at + dest_step : at);
+  return true;
+}
+
+template <int S, int DEST_MODE, int SOURCE_MODE> __attribute__((noinline)) void move_full()
+{
+  move_through_routines<S, DEST_MODE, SOURCE_MODE>();
+}
+
+// One routine per size and destination mode, and per source mode (negative: any),
+// so that the opcode table reaches the modes' code directly.
+template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
+{
+  if constexpr (SOURCE_MODE >= 0 && SOURCE_MODE <= 5 && DEST_MODE >= 2 && DEST_MODE <= 4) {
+    if (move_in_ram<S, DEST_MODE, SOURCE_MODE>())
+      return;
+    move_full<S, DEST_MODE, SOURCE_MODE>();
+  } else {
+    move_through_routines<S, DEST_MODE, SOURCE_MODE>();
   }
 }
 

@@ -8,7 +8,6 @@
 TM68000 M68000;
 
 uint16_t prefetch_buf[2];
-bool prefetched_2;
 uintptr_t fetch_ptr;
 uint32_t lpfetch_bound;
 uintptr_t fetch_ptr_bound;
@@ -206,25 +205,19 @@ void TM68000::PrefetchSetPC()
     if (UseSavedIrd)
       prefetch_buf[0] = SavedIrd;
   }
-  prefetched_2 = true;
   UseSavedIrd = false;
 }
 
 void TM68000::FetchWordSpecial()
 {
-  if (prefetched_2) {
-    prefetch_buf[0] = prefetch_buf[1];
-    prefetched_2 = false;
-  } else if (in_io_outside_palette(pc)) {
+  if (in_io_outside_palette(pc)) {
     prefetch_buf[0] = io_read_w(pc + 2);
     return;
-  } else if (in_not_fitted(pc)) {
-    prefetch_buf[0] = 0xFFFF;
-  } else {
-    prefetch_buf[0] = region_word(fetch_address());
   }
-  if (in_io_outside_palette(pc))
-    return;
+  if (in_not_fitted(pc))
+    prefetch_buf[0] = 0xFFFF;
+  else
+    prefetch_buf[0] = region_word(fetch_address());
   fetch_ptr -= 2;
   if (fetch_ptr <= fetch_ptr_bound)
     FetchBoundReached();
@@ -267,7 +260,6 @@ void TM68000::FetchForCall(uint32_t address)
   }
   FetchForCallPtr = base - a;
   SavedIrd = host_rd16((const uint8_t*)FetchForCallPtr);
-  prefetched_2 = false;
   UseSavedIrd = true;
 }
 
@@ -276,6 +268,7 @@ int TM68000::SyncEClock(int position)
   if (EClockSynced)
     return 0;
   EClockSynced = true;
+  ioaccess |= IOACCESS_ECLOCK_SYNCED;
   // The phase is taken from the E-clock origin, which moves in whole E-clock periods,
   // so that it runs on evenly when the cycle count wraps.
   int32_t t = time_diff(cpu_time_now(), shifter_cycle_base) - 4 * (int32_t)Shifter.lines_508;

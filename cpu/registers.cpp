@@ -2,7 +2,7 @@
 
 int32_t r[16];
 int32_t other_sp;
-uint16_t sr = 0x2700;
+TStatusRegister sr = {0x2700, 0, 1, 0, 0, 0};
 uint32_t pc;
 uint32_t pc_high_byte;
 uint32_t old_pc;
@@ -30,7 +30,7 @@ void change_to_user_mode()
   int32_t t = r[15];
   r[15] = other_sp;
   other_sp = t;
-  sr &= (uint16_t)~SR_SUPER;
+  sr.system &= (uint16_t)~SR_SUPER;
 }
 
 void change_to_supervisor_mode()
@@ -38,13 +38,13 @@ void change_to_supervisor_mode()
   int32_t t = r[15];
   r[15] = other_sp;
   other_sp = t;
-  sr |= SR_SUPER;
+  sr.system |= SR_SUPER;
 }
 
 void sr_changed_from_supervisor()
 {
-  if (!(sr & SR_SUPER)) {
-    sr |= SR_SUPER;
+  if (!sr.supervisor()) {
+    sr.system |= SR_SUPER;
     change_to_user_mode();
   }
 }
@@ -53,7 +53,7 @@ void sr_check_z_n_l_for_r0()
 {
   m68k_dest = (uint8_t*)&r[0];
   if (r[0] < 0)
-    sr |= SR_N;
+    sr.n = -1;
   else if (r[0] == 0)
-    sr |= SR_Z;
+    sr.z = 0;
 }

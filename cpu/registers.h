@@ -23,9 +23,50 @@ enum : uint16_t {
   SR_VALID_BITS = 0xA71F,
 };
 
+// The status register. Its system byte (trace, supervisor, interrupt mask) is kept as
+// the register holds it; the condition codes are kept one variable each, in the form the
+// handlers produce them, and put together only where the whole register is read: read as
+// a number, sr gives the packed value, and a number assigned to it sets every bit. The
+// handlers set and test the condition codes themselves.
+class TStatusRegister {
+public:
+  uint16_t system; // the register with bits 0-4 clear
+  int32_t n;       // N: the sign bit of this
+  uint32_t z;      // Z: set while this is 0
+  uint32_t v;      // V, C and X: 0 or 1
+  uint32_t c;
+  uint32_t x;
+
+  uint16_t ccr() const
+  {
+    return (uint16_t)(x << 4 | (uint32_t)n >> 31 << 3 | (uint32_t)(z == 0) << 2 | v << 1 | c);
+  }
+  void set_ccr(uint16_t bits)
+  {
+    x = bits >> 4 & 1;
+    n = -(int32_t)(bits >> 3 & 1);
+    z = ~bits >> 2 & 1;
+    v = bits >> 1 & 1;
+    c = bits & 1;
+  }
+  operator uint16_t() const { return (uint16_t)(system | ccr()); }
+  inline TStatusRegister& operator=(uint16_t value);
+  TStatusRegister& operator|=(uint16_t bits) { return *this = (uint16_t)(*this | bits); }
+  TStatusRegister& operator&=(uint16_t bits) { return *this = (uint16_t)(*this & bits); }
+  TStatusRegister& operator^=(uint16_t bits) { return *this = (uint16_t)(*this ^ bits); }
+
+  // N and Z from a result already sign-extended from its size.
+  void set_nz(uint32_t value)
+  {
+    n = (int32_t)value;
+    z = value;
+  }
+  bool supervisor() const { return (system & SR_SUPER) != 0; }
+};
+
 extern int32_t r[16];         // D0-D7, A0-A7; r[15] is the stack pointer of the current mode
 extern int32_t other_sp;      // the stack pointer of the mode that is not active
-extern uint16_t sr;
+extern TStatusRegister sr;
 extern uint32_t pc;           // always below 0x1000000
 extern uint32_t pc_high_byte; // bits 31-24 of the last value given to TM68000::SetPC
 extern uint32_t old_pc;       // address of the opcode of the instruction being executed
@@ -57,7 +98,21 @@ enum : uint32_t {
   IOACCESS_FLAG_MFP_DELAYED = 0x800,
   IOACCESS_INTERCEPT_OS = 0x1000,
   IOACCESS_INTERCEPT_OS2 = 0x2000,
+  // The status register was given T: whether the next instruction is traced is
+  // decided after this one (the instruction step does not test T itself).
+  IOACCESS_TRACE_SET = 0x4000,
+  // The E clock was synchronised: EClockSynced is cleared after the instruction.
+  IOACCESS_ECLOCK_SYNCED = 0x8000,
 };
+
+inline TStatusRegister& TStatusRegister::operator=(uint16_t value)
+{
+  system = value & 0xFFE0;
+  set_ccr(value);
+  if (value & SR_TRACE)
+    ioaccess |= IOACCESS_TRACE_SET;
+  return *this;
+}
 
 // Time base: cpu_cycles counts down to the next event at absolute time cpu_timer.
 // Absolute times wrap round every 2^32 cycles (about nine minutes at 8 MHz), so they
@@ -80,4 +135,4 @@ void sr_check_z_n_l_for_r0();
 // After SR was written with S clear: exchange the stack pointers for user mode.
 void sr_changed_from_supervisor();
 
-inline uint32_t areg(int n) { return (uint32_t)r[8 + n]; }
+inline uint32_t areg(unsigned n) { return (uint32_t)r[8 + n]; }

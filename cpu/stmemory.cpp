@@ -215,8 +215,10 @@ template <int S> void io_write(uint32_t a, uint32_t v)
 
 template <int S> void poke_abus(uint32_t v)
 {
-  if (m68k_poke_abus_plain<S>(v))
+  if (m68k_poke_plain<S>(abus, v)) {
+    abus &= 0xFFFFFF;
     return;
+  }
   uint32_t a = abus &= 0xFFFFFF;
   if (S > 1 && (a & 1)) {
     exception(BOMBS_ADDRESS_ERROR, EA_WRITE, a);

@@ -55,8 +55,9 @@ inline void host_wr32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 inline uint8_t ram_peek(uint32_t a) { return *(Mem_End_minus_1 - a); }
 inline uint16_t ram_dpeek(uint32_t a) { return host_rd16(Mem_End_minus_2 - a); }
 inline uint32_t ram_lpeek(uint32_t a) { return host_rd32(Mem_End_minus_4 - a); }
+template <int S> inline uint32_t ram_read(uint32_t a) { return S == 1 ? ram_peek(a) : S == 2 ? ram_dpeek(a) : ram_lpeek(a); }
 
-inline bool cpu_supervisor() { return (sr & SR_SUPER) != 0; }
+inline bool cpu_supervisor() { return sr.supervisor(); }
 
 // RAM that every read may use: below the top of RAM, and not the protected
 // low area in user mode.
@@ -68,10 +69,19 @@ uint8_t m68k_peek_slow(uint32_t a) __attribute__((cold));
 uint16_t m68k_dpeek_slow(uint32_t a) __attribute__((cold));
 uint32_t m68k_lpeek_slow(uint32_t a, bool at_abus) __attribute__((cold));
 
+// The RAM location of an operand of S bytes at a (masked to 24 bits).
+template <int S> inline uint8_t* ram_location(uint32_t a)
+{
+  return (S == 1 ? Mem_End_minus_1 : S == 2 ? Mem_End_minus_2 : Mem_End_minus_4) - a;
+}
+
+// A read of S bytes that RAM answers as it is, which the reads below make at once.
+template <int S> M68K_INLINE bool m68k_read_is_plain(uint32_t a) { return (S == 1 || !(a & 1)) && ram_readable(a); }
+
 inline uint8_t m68k_peek(uint32_t a)
 {
   a &= 0xFFFFFF;
-  if (ram_readable(a))
+  if (m68k_read_is_plain<1>(a))
     return ram_peek(a);
   return m68k_peek_slow(a);
 }
@@ -79,7 +89,7 @@ inline uint8_t m68k_peek(uint32_t a)
 inline uint16_t m68k_dpeek(uint32_t a)
 {
   a &= 0xFFFFFF;
-  if (!(a & 1) && ram_readable(a))
+  if (m68k_read_is_plain<2>(a))
     return ram_dpeek(a);
   return m68k_dpeek_slow(a);
 }
@@ -87,7 +97,7 @@ inline uint16_t m68k_dpeek(uint32_t a)
 inline uint32_t m68k_lpeek(uint32_t a)
 {
   a &= 0xFFFFFF;
-  if (!(a & 1) && ram_readable(a))
+  if (m68k_read_is_plain<4>(a))
     return ram_lpeek(a);
   return m68k_lpeek_slow(a, false);
 }
@@ -110,16 +120,21 @@ template <int S> inline void host_write_sized(uint8_t* p, uint32_t v)
     host_wr32(p, v);
 }
 
-// The guarded write's commonest case, done here: RAM that every mode may write,
-// below the video counter, so that nothing needs drawing first. False when the
-// full path must decide.
-template <int S> M68K_INLINE bool m68k_poke_abus_plain(uint32_t v)
+// The guarded write's commonest case: RAM that every mode may write, below the video
+// counter, so that nothing needs drawing first (a masked to 24 bits).
+template <int S> M68K_INLINE bool m68k_poke_is_plain(uint32_t a)
 {
-  uint32_t a = abus & 0xFFFFFF;
-  if ((S > 1 && (a & 1)) || a >= himem || a < MEM_FIRST_WRITEABLE || a >= shifter_draw_pointer)
+  return (S == 1 || !(a & 1)) && a < himem && a >= MEM_FIRST_WRITEABLE && a < shifter_draw_pointer;
+}
+
+// That case done here. False, with nothing done, when the full path must decide
+// (with the address in abus).
+template <int S> M68K_INLINE bool m68k_poke_plain(uint32_t address, uint32_t v)
+{
+  uint32_t a = address & 0xFFFFFF;
+  if (!m68k_poke_is_plain<S>(a))
     return false;
-  abus = a;
-  host_write_sized<S>((S == 1 ? Mem_End_minus_1 : S == 2 ? Mem_End_minus_2 : Mem_End_minus_4) - a, v);
+  host_write_sized<S>(ram_location<S>(a), v);
   return true;
 }
 

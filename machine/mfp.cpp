@@ -39,7 +39,7 @@ TMC68901 MC68901;
 
 static inline bool exact() { return KVLOption.MC68901; }
 static inline int now() { return cpu_time_now(); }
-static inline int cpu_level() { return (sr >> 8) & 7; }
+static inline int cpu_level() { return (sr.system >> 8) & 7; }
 static inline int resolve(int time) { return time == -1 ? now() : time; }
 
 void mfp_rsr_or(uint8_t bits) { __atomic_fetch_or(&mfp_reg[MFPR_RSR], bits, __ATOMIC_SEQ_CST); }

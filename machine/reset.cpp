@@ -152,7 +152,6 @@ void reset_peripherals(bool cold) {
 }
 
 void reset_st(unsigned long flags) {
-  prefetched_2 = false;
   if (runstate == RUNSTATE_RUNNING && !(flags & RESET_NOSTOP)) runstate = RUNSTATE_STOPPING;
   if (!(flags & RESET_NOBACKUP)) GUISaveResetBackup();
   if (flags & RESET_WARM) {

@@ -581,7 +581,9 @@ int LoadSaveAllStuff(FILE *f, int direction, int version, bool change_media, int
     io.bytes(&pc_high_byte, 4, LS_PLAIN);
   }
   io.rw(r, LS_KIND_A);
-  io.rw(sr);
+  uint16_t status = sr;  // the condition codes packed into the register
+  io.bytes(&status, 2, LS_PLAIN);
+  if (io.reading() && io.ok()) io.at(sr) = status;
   io.rw(other_sp);
   io.rw(xbios2);
   io.rw(STpal, LS_KIND_A);

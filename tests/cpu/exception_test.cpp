@@ -189,6 +189,37 @@ TEST(Trace, FollowsEachInstructionOnceTIsSet)
   EXPECT_FALSE(sr & SR_TRACE);
 }
 
+// In the instruction loop, the instruction after the one that gives SR its T is traced
+// whichever instruction that is (ORI to SR asks for no interrupt check), and so is the
+// first one when the loop starts with T set.
+TEST(Trace, InTheInstructionLoop)
+{
+  struct Row {
+    const char* what;
+    std::initializer_list<uint16_t> code;
+    void (*setup)(TestMachine&);
+    uint32_t traced_to; // the address after the traced instruction
+  };
+  const Row rows[] = {
+    {"ori #$8000,sr", {0x007C, 0x8000, 0x4E71, 0x4E71}, nullptr, CODE + 6},
+    {"eori #$8000,sr", {0x0A7C, 0x8000, 0x4E71, 0x4E71}, nullptr, CODE + 6},
+    {"move #$a700,sr", {0x46FC, 0xA700, 0x4E71, 0x4E71}, nullptr, CODE + 6},
+    {"rte", {0x4E73}, [](TestMachine& m) { m.dpoke(0x8000, 0xA700); m.lpoke(0x8002, 0x1100); }, 0x1102},
+    {"T set as the loop starts", {0x4E71, 0x4E71}, [](TestMachine&) { sr |= SR_TRACE; }, CODE + 2},
+  };
+  for (const Row& row : rows) {
+    Fixture f(row.code);
+    f.m.put_words(0x1100, {0x4E71, 0x4E71});
+    f.m.put_words(f.handler(9), {0x4E72, 0x2700}); // the trace handler stops
+    if (row.setup != nullptr)
+      row.setup(f.m);
+    f.m.run_loop(200);
+    EXPECT_EQ(pc, f.handler(9)) << row.what;
+    EXPECT_EQ(f.m.lpeek((uint32_t)r[15] + 2), row.traced_to) << row.what;
+    EXPECT_TRUE(f.m.dpeek((uint32_t)r[15]) & SR_TRACE) << row.what;
+  }
+}
+
 TEST(OddTargets, ReturnsAndVectorsToOddAddressesRaiseAddressErrors)
 {
   struct Row {

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "cpu/dispatch.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
 #include "test_machine.h"
+#include "video/shifter.h"
 
 namespace {
 
@@ -432,5 +434,98 @@ const InstructionCase divide_cases[] = {
    [](TestMachine&) { EXPECT_EQ((uint32_t)r[0], 0xFFFF0003u); }},
 };
 INSTANTIATE_TEST_SUITE_P(Divide, Instructions, ::testing::ValuesIn(divide_cases), case_name);
+
+// Plain RAM that the handlers built per mode take without calls, and the cases next to
+// it that must go the full way from the start: the screen is at the top of RAM, as
+// after power-on, so that MOVE's writes below it are plain.
+void screen_at_the_top(TestMachine&) { shifter_draw_pointer = 0x400000; }
+const InstructionCase plain_ram_cases[] = {
+  {"move.w (a0)+,(a0)+ writes past its own source", {0x30D8},
+   [](TestMachine& m) {
+     screen_at_the_top(m);
+     r[8] = 0x3000;
+     m.dpoke(0x3000, 0x8001);
+   },
+   12,
+   [](TestMachine& m) {
+     EXPECT_EQ(m.dpeek(0x3002), 0x8001);
+     EXPECT_EQ((uint32_t)r[8], 0x3004u);
+     EXPECT_EQ(ccr(), SR_N);
+   }},
+  {"move.l -(a0),-(a0) reads and writes below its own source", {0x2120},
+   [](TestMachine& m) {
+     screen_at_the_top(m);
+     r[8] = 0x3008;
+     m.lpoke(0x3004, 0x12345678);
+   },
+   24,
+   [](TestMachine& m) {
+     EXPECT_EQ(m.lpeek(0x3000), 0x12345678u);
+     EXPECT_EQ((uint32_t)r[8], 0x3000u);
+   }},
+  {"move.w (a0)+,(a1) to user mode's protected RAM faults after the source", {0x3298},
+   [](TestMachine& m) {
+     user_mode(m);
+     screen_at_the_top(m);
+     r[8] = 0x3000;
+     r[9] = 0x7FE;
+   },
+   -1,
+   [](TestMachine& m) {
+     ASSERT_TRUE(m.faulted && m.fault.number == 2 && m.fault.address == 0x7FE);
+     EXPECT_EQ((uint32_t)r[8], 0x3002u);
+   }},
+  {"move.w d0,(a1) to the screen's RAM", {0x3280},
+   [](TestMachine& m) {
+     screen_at_the_top(m);
+     shifter_draw_pointer = 0x3000;
+     r[0] = 0x1234;
+     r[9] = 0x3000;
+   },
+   8, [](TestMachine& m) { EXPECT_EQ(m.dpeek(0x3000), 0x1234); }},
+  {"sub.w 2(a0),d0 from user mode's protected RAM faults as a read", {0x9068, 0x0002},
+   [](TestMachine& m) {
+     user_mode(m);
+     r[8] = 0x7F0;
+   },
+   -1, [](TestMachine& m) { EXPECT_TRUE(m.faulted && m.fault.number == 2 && m.fault.action == EA_READ); }},
+  {"or.w d0,(a0)+ at an odd address faults before a0 moves", {0x8158},
+   [](TestMachine&) { r[8] = 0x3001; }, -1,
+   [](TestMachine& m) {
+     ASSERT_TRUE(m.faulted && m.fault.number == 3 && m.fault.action == EA_WRITE);
+     EXPECT_EQ((uint32_t)r[8], 0x3001u);
+   }},
+  {"add.w d0,-(a0)", {0xD160},
+   [](TestMachine& m) {
+     r[0] = 1;
+     r[8] = 0x3002;
+     m.dpoke(0x3000, 0xFFFF);
+   },
+   16,
+   [](TestMachine& m) {
+     EXPECT_EQ(m.dpeek(0x3000), 0);
+     EXPECT_EQ((uint32_t)r[8], 0x3000u);
+     EXPECT_EQ(ccr(), SR_X | SR_Z | SR_C);
+   }},
+};
+INSTANTIATE_TEST_SUITE_P(PlainRam, Instructions, ::testing::ValuesIn(plain_ram_cases), case_name);
+
+// The condition codes are kept apart from the register and put together when it is read:
+// every value comes back as it was written, and the conditions read the flags written.
+TEST(StatusRegister, EveryConditionCodeComesBackAndTheConditionsReadIt)
+{
+  TestMachine m;
+  m.start(CODE);
+  for (uint16_t system : {0x0000, 0x2700, 0xA300, 0x8000})
+    for (uint16_t flags = 0; flags < 0x20; flags++) {
+      sr = (uint16_t)(system | flags);
+      EXPECT_EQ((uint16_t)sr, system | flags);
+      bool c = flags & SR_C, v = flags & SR_V, z = flags & SR_Z, n = flags & SR_N;
+      const bool expected[16] = {true,   false, !c && !z, c || z, !c,     c,      !z,          z,
+                                 !v,     v,     !n,       n,      n == v, n != v, !z && n == v, z || n != v};
+      for (int cc = 0; cc < 16; cc++)
+        EXPECT_EQ(m68k_condition_holds(cc), expected[cc]) << cc << " " << flags;
+    }
+}
 
 } // namespace

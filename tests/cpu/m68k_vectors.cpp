@@ -29,6 +29,7 @@
 #include "frame_pc_rule.h"
 #include "json_value.h"
 #include "test_machine.h"
+#include "video/shifter.h"
 
 namespace {
 
@@ -560,6 +561,9 @@ Result run_case(TestMachine& m, const std::string& group, const CaseState& in, c
     m.poke(b.first, b.second);
 
   m.start(in.pc, (in.sr & SR_SUPER) != 0, in.ssp, in.usp);
+  // The screen above the cases' RAM, as after power-on, so that their writes take the
+  // path of plain RAM below the video counter, as most writes of ST programs do.
+  shifter_draw_pointer = RAM_SIZE;
   for (int i = 0; i < 8; i++)
     r[i] = (int32_t)in.d[i];
   for (int i = 0; i < 7; i++)
@@ -567,7 +571,6 @@ Result run_case(TestMachine& m, const std::string& group, const CaseState& in, c
   sr = (uint16_t)in.sr;
   prefetch_buf[0] = in.prefetch[0];
   prefetch_buf[1] = in.prefetch[1];
-  prefetched_2 = true;
   m68k_src_w = 0;
 
   int cycles = m.step();

@@ -93,6 +93,43 @@ TEST(Prefetch, TheStreamEndsWithABusErrorPastTheFiller)
   EXPECT_EQ(fetched, (158u + 2) / 2 - 1);
 }
 
+// An instruction whose extension word is the last word before the stream's bound raises
+// the bus error of its fetch, whichever path its handler takes for its operand.
+TEST(Prefetch, AnExtensionWordAtTheStreamsBoundRaisesTheBusError)
+{
+  const uint32_t ram = 0x80000;
+  struct Row {
+    const char* what;
+    uint16_t opcode;
+  };
+  const Row rows[] = {
+    {"move.w 2(a0),(a1)", 0x32A8}, {"sub.w 2(a0),d0", 0x9068},   {"or.w d0,2(a0)", 0x8168},
+    {"neg.w 2(a0)", 0x4468},       {"addq.w #1,2(a0)", 0x5268}, {"bra.w", 0x6000},
+    {"dbra d0", 0x51C8},           {"bsr.w", 0x6100},
+  };
+  for (const Row& row : rows) {
+    TestMachine m(ram);
+    // NOPs from the last word of RAM on into the filler, up to the instruction whose
+    // extension word, at ram + 156, is the last one before the bound at ram + 160.
+    for (uint32_t a = ram - 2; a < ram + 154; a += 2)
+      m.dpoke(a, NOP);
+    m.put_words(ram + 154, {row.opcode, 0x0002});
+    m.start(ram - 2);
+    r[0] = 5;
+    r[8] = 0x3000;
+    r[9] = 0x3100;
+    m.run_until(ram + 154);
+    m.step();
+    EXPECT_TRUE(m.faulted) << row.what;
+    EXPECT_EQ(m.fault.number, 2) << row.what;
+    EXPECT_EQ(m.fault.action, EA_FETCH) << row.what;
+    EXPECT_EQ(m.fault.address, ram + 156) << row.what;
+    EXPECT_EQ(r[0], 5) << row.what;
+    EXPECT_EQ(m.dpeek(0x3002), 0) << row.what;
+    EXPECT_EQ(m.dpeek(0x3100), 0) << row.what;
+  }
+}
+
 TEST(Prefetch, CodeRunsFromThePaletteImageAndJumpsBackToRam)
 {
   TestMachine m;
@@ -226,6 +263,39 @@ TEST(EClock, AciaReadsByStartPhaseInBothKeyboardModes)
       at += second;
       EXPECT_EQ(m.step(), mode.move_l[at % 10]) << "simulated " << mode.simulated << " phase " << phase;
     }
+  }
+  KVLOption.HD6301Emu = 0;
+}
+
+// In the instruction loop as when stepped one by one, each instruction synchronises with
+// the E clock at its own first ACIA access: the mark of a synchronisation ends with its
+// instruction, and the wait found for the last access is the second instruction's.
+TEST(EClock, EachInstructionSynchronisesAtItsOwnFirstAciaAccess)
+{
+  KVLOption.HD6301Emu = 1;
+  const std::initializer_list<uint16_t> code = {0x1039, 0x00FF, 0xFC04,  // move.b $fffc04,d0
+                                                0x1239, 0x00FF, 0xFC04,  // move.b $fffc04,d1
+                                                NOP, NOP};
+  // Starting at each of the E-clock phases that the bus grain reaches.
+  for (int32_t start = 0; start < 20; start += 4) {
+    int first, second;
+    uint8_t wait;
+    {
+      TestMachine m;
+      m.put_words(0x1000, code);
+      m.start(0x1000);
+      cpu_timer += start;
+      first = m.step();
+      second = m.step();
+      wait = M68000.EClockWait[ECLOCK_ACIA];
+    }
+    TestMachine m;
+    m.put_words(0x1000, code);
+    m.start(0x1000);
+    cpu_timer += start;
+    M68000.EClockWait[ECLOCK_ACIA] = 0xFF;
+    EXPECT_EQ(m.run_loop(first + 1), first + second) << start; // the budget lasts for both
+    EXPECT_EQ(M68000.EClockWait[ECLOCK_ACIA], wait) << start;
   }
   KVLOption.HD6301Emu = 0;
 }

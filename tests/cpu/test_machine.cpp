@@ -96,6 +96,33 @@ int TestMachine::step()
   return cpu_time_now() - before;
 }
 
+int TestMachine::run_loop(int32_t budget)
+{
+  int32_t before = cpu_time_now();
+  // The run loop's time of the next event is a multiple of 4, so that rounding the
+  // count of cycles left rounds the time up to the bus grain.
+  int32_t end = time_add(before, budget + 3) & -4;
+  jmp_buf recovery;
+  jmp_buf* saved = pJmpBuf;
+  pJmpBuf = &recovery;
+  runstate = RUNSTATE_RUNNING;
+  // The interrupt check may end the loop early for an event of the machine's: the
+  // budget is given again until it is spent.
+  while (time_diff(cpu_time_now(), end) < 0) {
+    cpu_cycles = time_diff(end, cpu_time_now());
+    cpu_timer = end;
+    if (setjmp(recovery) == 0) {
+      M68000.ProcessWhileRunning();
+    } else {
+      m68k_exception copy = ExceptionObject;
+      copy.crash();
+    }
+  }
+  runstate = RUNSTATE_STOPPED;
+  pJmpBuf = saved;
+  return cpu_time_now() - before;
+}
+
 int64_t TestMachine::run_until(uint32_t stop_pc, int max_steps)
 {
   int64_t cycles = 0;

@@ -33,6 +33,9 @@ public:
   int step();
   // Steps until pc reaches stop_pc or max_steps instructions ran; returns the cycles.
   int64_t run_until(uint32_t stop_pc, int max_steps = 100000);
+  // The instruction loop of the run, for a budget of cycles: instructions until it is
+  // spent, with exceptions handled as the run loop handles them. Returns the cycles.
+  int run_loop(int32_t budget);
 
   bool faulted = false;           // the last step raised an abandoning exception
   m68k_exception fault;           // its record

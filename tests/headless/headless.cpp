@@ -432,7 +432,7 @@ std::string headless_peek_line(uint32_t address, uint32_t length) {
 std::string headless_cpu_state() {
   char buf[256];
   std::string s;
-  snprintf(buf, sizeof buf, "PC=%06X SR=%04X USP/SSP(other)=%08X\n", pc, sr, uint32_t(other_sp));
+  snprintf(buf, sizeof buf, "PC=%06X SR=%04X USP/SSP(other)=%08X\n", pc, (unsigned)sr, uint32_t(other_sp));
   s += buf;
   for (int bank = 0; bank < 2; bank++) {
     for (int i = 0; i < 8; i++) {

@@ -120,6 +120,20 @@ TEST_F(SnapshotTest, FileOfThisVersionLoadsAndSavesAgainByteForByte) {
   ROMFile = rom.c_str();
 }
 
+// The status register is stored as the word it reads as, each of its condition codes in
+// place, and comes back so.
+TEST_F(SnapshotTest, StatusRegisterIsStoredAsItsWord) {
+  for (uint16_t value : {0x2700, 0x271F, 0x2015, 0x230A, 0x0004}) {
+    sr = value;
+    std::vector<uint8_t> bytes = save();
+    StsFile file(bytes);
+    EXPECT_EQ(file.u32(file.at("sr").offset) & 0xFFFF, value);
+    sr = 0x2700;
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(uint16_t(sr), value);
+  }
+}
+
 TEST_F(SnapshotTest, SavingTwiceWithoutRunningGivesTheSameFile) {
   std::vector<uint8_t> a = save(), b = save();
   EXPECT_EQ(a, b);
