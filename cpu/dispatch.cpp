@@ -200,11 +200,13 @@ void m68k_1111()
 // outside the instruction loops, which call this when they start.
 M68K_INLINE void TM68000::BeforeInstruction()
 {
+  static_assert(SR_TRACE << 1 == IOACCESS_TRACE_PENDING, "T moves to the request's bit");
   TraceState = (sr.system & SR_TRACE) ? 4 : 0;
+  ioaccess = (ioaccess & ~IOACCESS_TRACE_PENDING) | (uint32_t)(sr.system & SR_TRACE) << 1;
   EClockSynced = false;
 }
 
-M68K_INLINE bool TM68000::Step()
+M68K_INLINE void TM68000::Step()
 {
   old_pc = pc;
   // At an instruction boundary the queue holds the opcode and the word after it
@@ -219,12 +221,6 @@ M68K_INLINE bool TM68000::Step()
   pc += 2;
   ExceptionPc = pc;
   m68k_opcode_table[ir]();
-  // The trace state (0 or 4) and the I/O requests tested at once.
-  if (__builtin_expect((ioaccess | TraceState) != 0, 0)) {
-    Unusual();
-    return true;
-  }
-  return false;
 }
 
 // The trace exception owed by the instruction, then its staged I/O write and
@@ -274,6 +270,8 @@ void TM68000::Process()
 {
   BeforeInstruction();
   Step();
+  if (ioaccess)
+    Unusual();
 }
 
 // The run state changes between instructions only in the requests of the unusual
@@ -284,9 +282,26 @@ void TM68000::ProcessWhileRunning()
   if (runstate != RUNSTATE_RUNNING)
     return;
   BeforeInstruction();
-  while (cpu_cycles > 0)
-    if (Step() && runstate != RUNSTATE_RUNNING)
-      return;
+  if (cpu_cycles <= 0)
+    return;
+  do
+    Step();
+  // The requests after the instruction (the trace state among them) and the end of
+  // the budget tested at once: the budget's sign bit is set once it is spent (it
+  // stays far from the ends of its range).
+  while (__builtin_expect((ioaccess | ((uint32_t)cpu_cycles - 1) >> 31) == 0, 1) || GoOn());
+}
+
+// After an instruction that made requests or spent the budget: the unusual path when
+// it is owed, then whether the loop goes on.
+bool TM68000::GoOn()
+{
+  if (ioaccess) {
+    Unusual();
+    if (runstate != RUNSTATE_RUNNING)
+      return false;
+  }
+  return cpu_cycles > 0;
 }
 
 void m68k_process() { M68000.Process(); }

@@ -29,7 +29,8 @@ void m68k_exception::init(int num, exception_action act, uint32_t addr)
 void exception(int number, exception_action action, uint32_t address)
 {
   io_word_access = false;
-  ioaccess = 0;
+  // The trace state stays as it is: the frame's builder clears it.
+  ioaccess &= IOACCESS_TRACE_PENDING;
   M68000.ReadModifyWrite = false;
   ExceptionObject.init(number, action, address);
   if (pJmpBuf == nullptr) {
@@ -116,6 +117,7 @@ void m68k_exception::crash()
     }
   }
   M68000.TraceState = 0;
+  ioaccess &= ~IOACCESS_TRACE_PENDING;
   PeekEvent();
 }
 

@@ -41,10 +41,11 @@ public:
   void Process();
   // Instructions until the cycle budget is spent or the run is asked to stop.
   void ProcessWhileRunning();
-  // One instruction; true when it went through the unusual path (trace, I/O requests).
-  inline bool Step();
+  // One instruction, up to its handler's end.
+  inline void Step();
   inline void BeforeInstruction();
   void Unusual();
+  bool GoOn() __attribute__((noinline));
   void AfterInstruction();
 
   static void InstructionTime(int n) { cpu_cycles -= n; }

@@ -103,6 +103,9 @@ enum : uint32_t {
   IOACCESS_TRACE_SET = 0x4000,
   // The E clock was synchronised: EClockSynced is cleared after the instruction.
   IOACCESS_ECLOCK_SYNCED = 0x8000,
+  // TraceState is 4: the instruction is followed by the trace exception. Kept here
+  // so that the instruction step tests one word for every request after an instruction.
+  IOACCESS_TRACE_PENDING = 0x10000,
 };
 
 inline TStatusRegister& TStatusRegister::operator=(uint16_t value)
