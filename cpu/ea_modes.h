@@ -300,8 +300,9 @@ template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
 
 template <int MODE> constexpr bool m68k_plain_mode() { return MODE >= 2 && MODE <= 5; }
 
-// The operand's address (masked to 24 bits) when it is a plain one; false otherwise.
-// Nothing changes. WRITE: the operand is a destination.
+// The operand's address when it is a plain one; false otherwise. Nothing changes.
+// WRITE: the operand is a destination. An address with a top byte is left to the
+// full path, which masks it: below the top of RAM, a needs no masking.
 template <int S, int MODE, bool WRITE> M68K_INLINE bool m68k_plain_operand_at(uint32_t& a)
 {
   static_assert(m68k_plain_mode<MODE>(), "modes 2 to 5");
@@ -316,7 +317,7 @@ template <int S, int MODE, bool WRITE> M68K_INLINE bool m68k_plain_operand_at(ui
       return false;
     at = an + (uint32_t)(int32_t)(int16_t)prefetch_buf[0];
   }
-  a = at & 0xFFFFFF;
+  a = at;
   return WRITE ? (S == 1 || !(a & 1)) && ram_writeable(a) : m68k_read_is_plain<S>(a);
 }
 

@@ -124,7 +124,8 @@ template <int S, int DEST_MODE, int SOURCE_MODE> M68K_INLINE bool move_in_ram()
                        : areg(dest_reg);
   uint32_t dest_step = m68k_an_step(dest_reg, S);
   uint32_t at = DEST_MODE == 4 ? dest_an - dest_step : dest_an;
-  uint32_t a = at & 0xFFFFFF;
+  // Unmasked, as the source's address (m68k_plain_operand_at).
+  uint32_t a = at;
   if (!m68k_poke_is_plain<S>(a))
     return false;
   uint32_t value;
