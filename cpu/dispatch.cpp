@@ -481,14 +481,6 @@ m68k_routine resolve(uint16_t op)
     {m68k_1011, m68k_jump_line_b, 6, 7}, {m68k_1100, m68k_jump_line_c, 6, 7},
     {m68k_1101, m68k_jump_line_d, 6, 7}, {m68k_1110, m68k_jump_line_e, 3, 63},
   };
-  static const struct {
-    m68k_routine dispatcher;
-    const m68k_routine (*by_modes)[8];
-  } moves[] = {
-    {m68k_0001, m68k_move_b_by_modes},
-    {m68k_0011, m68k_move_w_by_modes},
-    {m68k_0010, m68k_move_l_by_modes},
-  };
   m68k_routine h = m68k_high_nibble_jump_table[op >> 12];
   for (bool found = true; found;) {
     found = false;
@@ -500,14 +492,11 @@ m68k_routine resolve(uint16_t op)
       }
   }
   static const m68k_opcode_variants* const opcode_lists[] = {m68k_branch_variants, m68k_arithmetic_opcode_variants,
-                                                             m68k_shift_opcode_variants};
+                                                             m68k_shift_opcode_variants, m68k_move_opcode_variants};
   for (const m68k_opcode_variants* list : opcode_lists)
     for (const m68k_opcode_variants* v = list; v->general != nullptr; v++)
       if (h == v->general)
         return v->pick(op);
-  for (const auto& m : moves)
-    if (h == m.dispatcher)
-      return m.by_modes[(op >> 6) & 7][(op >> 3) & 7];
   static const m68k_mode_variants* const variant_lists[] = {m68k_arithmetic_variants, m68k_line_0_variants,
                                                              m68k_line_4_variants, m68k_line_4_flow_variants};
   for (const m68k_mode_variants* list : variant_lists)

@@ -102,6 +102,7 @@ struct m68k_opcode_variants {
 extern const m68k_opcode_variants m68k_branch_variants[];
 extern const m68k_opcode_variants m68k_arithmetic_opcode_variants[];
 extern const m68k_opcode_variants m68k_shift_opcode_variants[];
+extern const m68k_opcode_variants m68k_move_opcode_variants[];
 #define M68K_BY_CONDITION(f)                                                                                      \
   {f<0>, f<1>, f<2>, f<3>, f<4>, f<5>, f<6>, f<7>, f<8>, f<9>, f<10>, f<11>, f<12>, f<13>, f<14>, f<15>}
 

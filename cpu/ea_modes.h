@@ -300,18 +300,22 @@ template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
 
 template <int MODE> constexpr bool m68k_plain_mode() { return MODE >= 2 && MODE <= 5; }
 
+// The operand's register: the one the handler was built for (REG >= 0), else ir's.
+template <int REG> M68K_INLINE unsigned ea_reg_of() { return REG >= 0 ? (unsigned)REG : ea_reg(); }
+
 // The operand's address when it is a plain one; false otherwise. Nothing changes.
 // WRITE: the operand is a destination. An address with a top byte is left to the
 // full path, which masks it: below the top of RAM, a needs no masking.
-template <int S, int MODE, bool WRITE> M68K_INLINE bool m68k_plain_operand_at(uint32_t& a)
+template <int S, int MODE, bool WRITE, int REG = -1> M68K_INLINE bool m68k_plain_operand_at(uint32_t& a)
 {
   static_assert(m68k_plain_mode<MODE>(), "modes 2 to 5");
   if (fetch_special)
     return false;
-  uint32_t an = areg(ea_reg());
+  unsigned reg = ea_reg_of<REG>();
+  uint32_t an = areg(reg);
   uint32_t at = an;
   if (MODE == 4) {
-    at = an - m68k_an_step(ea_reg(), S);
+    at = an - m68k_an_step(reg, S);
   } else if (MODE == 5) {
     if (!next_word_in_queue())
       return false;
@@ -322,13 +326,14 @@ template <int S, int MODE, bool WRITE> M68K_INLINE bool m68k_plain_operand_at(ui
 }
 
 // An of the operand's register once the mode has changed it.
-template <int S, int MODE> M68K_INLINE uint32_t m68k_plain_operand_an()
+template <int S, int MODE, int REG = -1> M68K_INLINE uint32_t m68k_plain_operand_an()
 {
-  uint32_t an = areg(ea_reg());
+  unsigned reg = ea_reg_of<REG>();
+  uint32_t an = areg(reg);
   if (MODE == 3)
-    return an + m68k_an_step(ea_reg(), S);
+    return an + m68k_an_step(reg, S);
   if (MODE == 4)
-    return an - m68k_an_step(ea_reg(), S);
+    return an - m68k_an_step(reg, S);
   return an;
 }
 
@@ -340,10 +345,10 @@ template <int S, int MODE> constexpr int m68k_plain_operand_time()
 
 // The operand routine's changes for a plain operand besides its time: the register of
 // (An)+ and -(An), d16(An)'s extension word.
-template <int S, int MODE> M68K_INLINE void m68k_take_plain_operand()
+template <int S, int MODE, int REG = -1> M68K_INLINE void m68k_take_plain_operand()
 {
   if (MODE == 3 || MODE == 4)
-    r[8 + ea_reg()] = (int32_t)m68k_plain_operand_an<S, MODE>();
+    r[8 + ea_reg_of<REG>()] = (int32_t)m68k_plain_operand_an<S, MODE, REG>();
   if (MODE == 5) {
     prefetch_buf[0] = host_rd16((const uint8_t*)fetch_ptr);
     fetch_ptr -= 2;

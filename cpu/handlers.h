@@ -14,10 +14,6 @@ void m68k_line_4_stuff();
 extern const m68k_routine m68k_move_b_by_destination[8];
 extern const m68k_routine m68k_move_w_by_destination[8];
 extern const m68k_routine m68k_move_l_by_destination[8];
-// The same by destination mode and source mode (ir bits 5-3), for the opcode table.
-extern const m68k_routine m68k_move_b_by_modes[8][8];
-extern const m68k_routine m68k_move_w_by_modes[8][8];
-extern const m68k_routine m68k_move_l_by_modes[8][8];
 
 // Line 0.
 void m68k_ori_b(); void m68k_ori_w(); void m68k_ori_l();

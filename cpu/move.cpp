@@ -105,22 +105,25 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> M68K_INLINE void move_thro
 // The commonest forms of the copy loops, from a register or a plain memory operand
 // (modes 2 to 5) to plain RAM through (An), (An)+ or -(An), done here without calls:
 // both operands are checked before anything changes, so that any other case goes
-// the full way from the start.
-template <int S, int DEST_MODE, int SOURCE_MODE> M68K_INLINE bool move_in_ram()
+// the full way from the start. SOURCE_REG and DEST_REG are the registers when the
+// build knows them (negative: taken from ir).
+template <int S, int DEST_MODE, int SOURCE_MODE, int SOURCE_REG = -1, int DEST_REG = -1>
+M68K_INLINE bool move_in_ram()
 {
   if (S == 1 && SOURCE_MODE == 1)
     return false;
   uint32_t source = 0;
   if constexpr (m68k_plain_mode<SOURCE_MODE>()) {
-    if (!m68k_plain_operand_at<S, SOURCE_MODE, false>(source))
+    if (!m68k_plain_operand_at<S, SOURCE_MODE, false, SOURCE_REG>(source))
       return false;
   } else if (fetch_special) {
     return false;
   }
-  unsigned source_reg = ea_reg(), dest_reg = (ir >> 9) & 7;
+  unsigned source_reg = ea_reg_of<SOURCE_REG>();
+  unsigned dest_reg = DEST_REG >= 0 ? (unsigned)DEST_REG : (ir >> 9) & 7;
   // After the source's change of its register, which may be the destination's.
   uint32_t dest_an = (SOURCE_MODE == 3 || SOURCE_MODE == 4) && dest_reg == source_reg
-                       ? m68k_plain_operand_an<S, SOURCE_MODE>()
+                       ? m68k_plain_operand_an<S, SOURCE_MODE, SOURCE_REG>()
                        : areg(dest_reg);
   uint32_t dest_step = m68k_an_step(dest_reg, S);
   uint32_t at = DEST_MODE == 4 ? dest_an - dest_step : dest_an;
@@ -129,19 +132,20 @@ template <int S, int DEST_MODE, int SOURCE_MODE> M68K_INLINE bool move_in_ram()
   if (!m68k_poke_is_plain<S>(a))
     return false;
   uint32_t value;
-  int32_t c = cpu_cycles;
   if (SOURCE_MODE == 0) {
     value = (uint32_t)r[source_reg];
   } else if (SOURCE_MODE == 1) {
     value = areg(source_reg);
   } else {
-    m68k_take_plain_operand<S, SOURCE_MODE>();
+    m68k_take_plain_operand<S, SOURCE_MODE, SOURCE_REG>();
     value = ram_read<S>(source);
-    c = (c - m68k_plain_operand_time<S, SOURCE_MODE>()) & -4;
   }
-  // The plain charge before the write and the closing prefetch's, charged before the
-  // write as no unit sees the time in between.
-  cpu_cycles = (c - (S == 4 ? 8 : 4) - 4) & -4;
+  // The source's addressing time with rounding, the plain charge before the write and
+  // the closing prefetch's, charged at once as no unit sees the time in between: after
+  // the first rounding only multiples of 4 follow, so that one rounding at the end
+  // gives the same.
+  constexpr int source_time = m68k_plain_mode<SOURCE_MODE>() ? m68k_plain_operand_time<S, SOURCE_MODE>() : 0;
+  cpu_cycles = (cpu_cycles - source_time - (S == 4 ? 8 : 4) - 4) & -4;
   flags_nz_clear_vc<S>(value);
   if (S == 1)
     M68000.DataBus |= (uint16_t)(int16_t)(int8_t)value;
@@ -176,6 +180,28 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   }
 }
 
+// MOVE.W and MOVE.L (Ay)+,(Ax)+, the copy loop's, built per register pair.
+template <int S, int SOURCE_REG, int DEST_REG> void move_postinc_by_registers()
+{
+  if (move_in_ram<S, 3, 3, SOURCE_REG, DEST_REG>())
+    return;
+  move_full<S, 3, 3>();
+}
+
+#define M68K_MOVE_POSTINC_FROM(S, Y)                                                                            \
+  {move_postinc_by_registers<S, Y, 0>, move_postinc_by_registers<S, Y, 1>, move_postinc_by_registers<S, Y, 2>,  \
+   move_postinc_by_registers<S, Y, 3>, move_postinc_by_registers<S, Y, 4>, move_postinc_by_registers<S, Y, 5>,  \
+   move_postinc_by_registers<S, Y, 6>, move_postinc_by_registers<S, Y, 7>}
+#define M68K_MOVE_POSTINC(S)                                                                                    \
+  {M68K_MOVE_POSTINC_FROM(S, 0), M68K_MOVE_POSTINC_FROM(S, 1), M68K_MOVE_POSTINC_FROM(S, 2),                    \
+   M68K_MOVE_POSTINC_FROM(S, 3), M68K_MOVE_POSTINC_FROM(S, 4), M68K_MOVE_POSTINC_FROM(S, 5),                    \
+   M68K_MOVE_POSTINC_FROM(S, 6), M68K_MOVE_POSTINC_FROM(S, 7)}
+// By source register (ir bits 2-0), then destination register (bits 11-9).
+const m68k_routine move_w_postinc[8][8] = M68K_MOVE_POSTINC(2);
+const m68k_routine move_l_postinc[8][8] = M68K_MOVE_POSTINC(4);
+#undef M68K_MOVE_POSTINC
+#undef M68K_MOVE_POSTINC_FROM
+
 } // namespace
 
 #define M68K_MOVE_BY_DESTINATION(S) \
@@ -185,13 +211,33 @@ const m68k_routine m68k_move_w_by_destination[8] = M68K_MOVE_BY_DESTINATION(2);
 const m68k_routine m68k_move_l_by_destination[8] = M68K_MOVE_BY_DESTINATION(4);
 #undef M68K_MOVE_BY_DESTINATION
 
+
+namespace {
 #define M68K_MOVE_BY_MODES(S)                                                                                    \
   M68K_BY_MODE(move, S, 0), M68K_BY_MODE(move, S, 1), M68K_BY_MODE(move, S, 2), M68K_BY_MODE(move, S, 3),      \
     M68K_BY_MODE(move, S, 4), M68K_BY_MODE(move, S, 5), M68K_BY_MODE(move, S, 6), M68K_BY_MODE(move, S, 7)
-const m68k_routine m68k_move_b_by_modes[8][8] = {M68K_MOVE_BY_MODES(1)};
-const m68k_routine m68k_move_w_by_modes[8][8] = {M68K_MOVE_BY_MODES(2)};
-const m68k_routine m68k_move_l_by_modes[8][8] = {M68K_MOVE_BY_MODES(4)};
+const m68k_routine move_b_by_modes[8][8] = {M68K_MOVE_BY_MODES(1)};
+const m68k_routine move_w_by_modes[8][8] = {M68K_MOVE_BY_MODES(2)};
+const m68k_routine move_l_by_modes[8][8] = {M68K_MOVE_BY_MODES(4)};
 #undef M68K_MOVE_BY_MODES
+
+// The opcode table's MOVE of size S: built per mode, and per register pair for (An)+,(An)+.
+template <int S> m68k_routine move_for(uint16_t op)
+{
+  const m68k_routine(&by_modes)[8][8] = S == 1 ? move_b_by_modes : S == 2 ? move_w_by_modes : move_l_by_modes;
+  unsigned dest_mode = (op >> 6) & 7, source_mode = (op >> 3) & 7;
+  if (S != 1 && dest_mode == 3 && source_mode == 3)
+    return (S == 2 ? move_w_postinc : move_l_postinc)[op & 7][(op >> 9) & 7];
+  return by_modes[dest_mode][source_mode];
+}
+} // namespace
+
+const m68k_opcode_variants m68k_move_opcode_variants[] = {
+  {m68k_0001, move_for<1>},
+  {m68k_0011, move_for<2>},
+  {m68k_0010, move_for<4>},
+  {nullptr, nullptr},
+};
 
 void m68k_0001() { m68k_move_b_by_destination[(ir >> 6) & 7](); }
 void m68k_0011() { m68k_move_w_by_destination[(ir >> 6) & 7](); }
