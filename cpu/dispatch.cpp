@@ -206,7 +206,7 @@ M68K_INLINE void TM68000::BeforeInstruction()
   EClockSynced = false;
 }
 
-M68K_INLINE void TM68000::Step()
+template <bool TEST_BOUND> M68K_INLINE void TM68000::Step()
 {
   old_pc = pc;
   // At an instruction boundary the queue holds the opcode and the word after it
@@ -216,7 +216,7 @@ M68K_INLINE void TM68000::Step()
   ir = prefetch_buf[0];
   prefetch_buf[0] = prefetch_buf[1];
   fetch_ptr -= 2;
-  if (fetch_ptr <= fetch_ptr_bound)
+  if (TEST_BOUND && fetch_ptr <= fetch_ptr_bound)
     FetchBoundReached();
   pc += 2;
   ExceptionPc = pc;
@@ -269,14 +269,16 @@ void TM68000::AfterInstruction()
 void TM68000::Process()
 {
   BeforeInstruction();
-  Step();
+  Step<true>();
   if (ioaccess)
     Unusual();
 }
 
 // The run state changes between instructions only in the requests of the unusual
 // path (a blit that runs the screen events, an intercepted system call) or at the
-// events outside this loop, so it is read only after that path.
+// events outside this loop, so it is read only after that path. The loop's steps do
+// not test the stream's bound: a stream that may reach it asks for the unusual path,
+// after which GoOn tests it (see fetch_ptr_slow), as this does when the loop begins.
 void TM68000::ProcessWhileRunning()
 {
   if (runstate != RUNSTATE_RUNNING)
@@ -284,8 +286,13 @@ void TM68000::ProcessWhileRunning()
   BeforeInstruction();
   if (cpu_cycles <= 0)
     return;
+  if (OpcodeFetchAtBound()) {
+    Step<true>();
+    if (!GoOn())
+      return;
+  }
   do
-    Step();
+    Step<false>();
   // The requests after the instruction (the trace state among them) and the end of
   // the budget tested at once: the budget's sign bit is set once it is spent (it
   // stays far from the ends of its range).
@@ -293,15 +300,22 @@ void TM68000::ProcessWhileRunning()
 }
 
 // After an instruction that made requests or spent the budget: the unusual path when
-// it is owed, then whether the loop goes on.
+// it is owed, then whether the loop goes on, with the step that raises the bus error
+// of a stream at its bound first.
 bool TM68000::GoOn()
 {
-  if (ioaccess) {
-    Unusual();
-    if (runstate != RUNSTATE_RUNNING)
+  for (;;) {
+    if (ioaccess) {
+      Unusual();
+      if (runstate != RUNSTATE_RUNNING)
+        return false;
+    }
+    if (cpu_cycles <= 0)
       return false;
+    if (!OpcodeFetchAtBound())
+      return true;
+    Step<true>();
   }
-  return cpu_cycles > 0;
 }
 
 void m68k_process() { M68000.Process(); }

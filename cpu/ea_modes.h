@@ -294,9 +294,10 @@ template <int S, int MODE> M68K_INLINE void m68k_get_dest_not_a_mode()
 // The commonest memory operands are done by the handlers built per mode without calls:
 // an operand through (An), (An)+, -(An) or d16(An) that RAM gives or takes as it is
 // (read, or written by the destination rule), in a stream read from a block, with
-// d16(An)'s extension word in the queue and the word after it inside the stream's
-// bound. Such a handler checks that before changing anything, so that every other
-// case goes the full way from the start, and then needs no saved registers.
+// d16(An)'s extension word in the queue and the closing prefetch leaving the next
+// opcode fetch inside the stream's bound. Such a handler checks that before changing
+// anything, so that every other case goes the full way from the start, and then needs
+// no saved registers, and makes its closing prefetch from the block at once.
 
 template <int MODE> constexpr bool m68k_plain_mode() { return MODE >= 2 && MODE <= 5; }
 
@@ -309,18 +310,17 @@ template <int REG> M68K_INLINE unsigned ea_reg_of() { return REG >= 0 ? (unsigne
 template <int S, int MODE, bool WRITE, int REG = -1> M68K_INLINE bool m68k_plain_operand_at(uint32_t& a)
 {
   static_assert(m68k_plain_mode<MODE>(), "modes 2 to 5");
-  if (fetch_special)
+  // The closing prefetch, after d16(An)'s extension word, reads the stream's block
+  // and leaves the next opcode fetch inside its bound.
+  if (fetch_ptr - (MODE == 5 ? 2 : 0) <= fetch_ptr_slow)
     return false;
   unsigned reg = ea_reg_of<REG>();
   uint32_t an = areg(reg);
   uint32_t at = an;
-  if (MODE == 4) {
+  if (MODE == 4)
     at = an - m68k_an_step(reg, S);
-  } else if (MODE == 5) {
-    if (!next_word_in_queue())
-      return false;
+  else if (MODE == 5)
     at = an + (uint32_t)(int32_t)(int16_t)prefetch_buf[0];
-  }
   a = at;
   return WRITE ? (S == 1 || !(a & 1)) && ram_writeable(a) : m68k_read_is_plain<S>(a);
 }

@@ -41,8 +41,9 @@ public:
   void Process();
   // Instructions until the cycle budget is spent or the run is asked to stop.
   void ProcessWhileRunning();
-  // One instruction, up to its handler's end.
-  inline void Step();
+  // One instruction, up to its handler's end. TEST_BOUND: the opcode fetch tests the
+  // stream's bound (see fetch_ptr_slow).
+  template <bool TEST_BOUND> inline void Step();
   inline void BeforeInstruction();
   void Unusual();
   bool GoOn() __attribute__((noinline));
@@ -112,7 +113,12 @@ public:
   // FetchWord's queue update outside the blocks (the word itself is the queue's head).
   void FetchWordSpecial() __attribute__((cold));
   void PrefetchIrcSpecial() __attribute__((cold));
+  // The closing prefetch outside the blocks or before the bound (fetch_ptr_slow), with
+  // its charge.
+  void PrefetchIrcSlow() __attribute__((cold));
   void FetchBoundReached() __attribute__((cold));
+  // The next opcode fetch reaches the stream's bound: its step raises the bus error.
+  static inline bool OpcodeFetchAtBound();
 };
 
 extern TM68000 M68000;
@@ -133,16 +139,27 @@ extern uint32_t lpfetch_bound;    // the stream leaves its block when the fetch 
 extern uintptr_t fetch_ptr_bound; // fetch_host_base - lpfetch_bound
 extern uintptr_t fetch_host_base; // the host word of ST address a is at fetch_host_base - a
 extern bool fetch_special;        // the stream is not read from a block (I/O, palette, memory not fitted)
+// A closing prefetch with the fetch pointer at or below this takes the slow way: the
+// stream is outside the blocks (then every pointer is), or the opcode fetch after the
+// prefetch reaches the bound. The instruction step does not test the bound itself:
+// the slow prefetch, and a jump that leaves the stream where the next opcode fetch
+// reaches it, ask for the unusual path (IOACCESS_FETCH_BOUND), and the instruction
+// loop raises the bus error there, at the opcode fetch, as the step would. Inline
+// paths that make the closing prefetch themselves test the pointer against this first.
+extern uintptr_t fetch_ptr_slow;
 // The addresses of the RAM or ROM block the stream reads, [fetch_block_start,
 // fetch_block_end), where a jump needs no new choice of region; empty otherwise.
 // The block counts while it is still where it was (a new RAM or TOS moves it) and,
 // for RAM, below the live top of RAM, himem. The range leaves out RAM's protected
-// low area, so that every read of its words is allowed, and the last word before
-// the stream's bound, so that the word after each of its words is in the block.
+// low area, so that every read of its words is allowed, and the last two words before
+// the stream's bound, so that the word after each of its words is in the block and
+// the opcode fetch after a jump to one of them does not reach the bound.
 extern uint32_t fetch_block_start, fetch_block_end;
 extern uint32_t fetch_block_size; // fetch_block_end - fetch_block_start, with RAM's end the top of RAM
 extern bool fetch_block_is_ram;
 extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
+
+M68K_INLINE bool TM68000::OpcodeFetchAtBound() { return fetch_ptr - 2 <= fetch_ptr_bound; }
 
 // The ST address of the word at the fetch pointer.
 inline uint32_t fetch_address() { return (uint32_t)(fetch_host_base - fetch_ptr); }
@@ -293,12 +310,10 @@ M68K_INLINE void TM68000::PrefetchIrcInBlock()
 
 M68K_INLINE void TM68000::PrefetchIrc()
 {
-  if (fetch_special) {
-    PrefetchIrcSpecial();
-    InstructionTimeRound(4);
-  } else {
+  if (fetch_ptr <= fetch_ptr_slow)
+    PrefetchIrcSlow();
+  else
     PrefetchIrcInBlock();
-  }
 }
 
 M68K_INLINE uint16_t m68k_fetchW()

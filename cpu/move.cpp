@@ -116,7 +116,7 @@ M68K_INLINE bool move_in_ram()
   if constexpr (m68k_plain_mode<SOURCE_MODE>()) {
     if (!m68k_plain_operand_at<S, SOURCE_MODE, false, SOURCE_REG>(source))
       return false;
-  } else if (fetch_special) {
+  } else if (fetch_ptr <= fetch_ptr_slow) { // as m68k_plain_operand_at
     return false;
   }
   unsigned source_reg = ea_reg_of<SOURCE_REG>();

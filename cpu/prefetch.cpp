@@ -13,6 +13,7 @@ uint32_t lpfetch_bound;
 uintptr_t fetch_ptr_bound;
 uintptr_t fetch_host_base;
 bool fetch_special;
+uintptr_t fetch_ptr_slow;
 uint32_t fetch_block_start, fetch_block_end;
 uint32_t fetch_block_size;
 bool fetch_block_is_ram;
@@ -93,11 +94,11 @@ inline bool stream_block(uint32_t a, StreamBlock& b)
   if (a < himem) {
     b = {host_base_for(Mem_End_minus_2, 0), mem_len + 160, MEM_FIRST_WRITEABLE, himem, true};
   } else if (a >= rom_addr && a <= 0xE3FFFF) {
-    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xE40000, rom_addr, 0xE40000 - 2, false};
+    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xE40000, rom_addr, 0xE40000 - 4, false};
   } else if (a >= MEM_CART_BASE && a < MEM_CART_END && cart != nullptr) {
     b = {host_base_for(Cart_End_minus_2, MEM_CART_BASE), MEM_CART_END, 0, 0, false};
   } else if (a >= MEM_TOS_HIGH_BASE && a <= 0xFEFFFF && tos_high) {
-    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xFF0000, MEM_TOS_HIGH_BASE, 0xFF0000 - 2, false};
+    b = {host_base_for(Rom_End_minus_2, rom_addr), 0xFF0000, MEM_TOS_HIGH_BASE, 0xFF0000 - 4, false};
   } else {
     return false;
   }
@@ -126,6 +127,14 @@ void set_special_stream()
     // opcode fetch raises the bus error.
     set_fetch(host_base_for(Mem_End_minus_2, 0), 0, 4);
   }
+}
+
+// The unusual path is asked for when the next opcode fetch reaches the bound, which
+// the instruction loop then tests.
+void note_stream_at_bound()
+{
+  if (TM68000::OpcodeFetchAtBound())
+    ioaccess |= IOACCESS_FETCH_BOUND;
 }
 
 } // namespace
@@ -178,7 +187,9 @@ void TM68000::SetPCSlow(uint32_t address)
   } else {
     set_special_stream();
   }
+  fetch_ptr_slow = fetch_special ? UINTPTR_MAX : fetch_ptr_bound + 2;
   PrefetchSetPC();
+  note_stream_at_bound();
 }
 
 void TM68000::PrefetchSetPC()
@@ -231,6 +242,16 @@ void TM68000::PrefetchIrcSpecial()
     prefetch_buf[1] = 0xFFFF;
   else
     prefetch_buf[1] = region_word(fetch_address());
+}
+
+void TM68000::PrefetchIrcSlow()
+{
+  if (fetch_special)
+    PrefetchIrcSpecial();
+  else
+    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+  note_stream_at_bound();
+  InstructionTimeRound(4);
 }
 
 void TM68000::FetchBoundReached() { exception(BOMBS_BUS_ERROR, EA_FETCH, pc); }

@@ -106,6 +106,8 @@ enum : uint32_t {
   // TraceState is 4: the instruction is followed by the trace exception. Kept here
   // so that the instruction step tests one word for every request after an instruction.
   IOACCESS_TRACE_PENDING = 0x10000,
+  // The next opcode fetch may reach the stream's bound: the instruction loop tests it.
+  IOACCESS_FETCH_BOUND = 0x20000,
 };
 
 inline TStatusRegister& TStatusRegister::operator=(uint16_t value)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <cstring>
+#include <vector>
 
 #include "cpu/divide.h"
 #include "cpu/exception.h"
@@ -127,6 +129,100 @@ TEST(Prefetch, AnExtensionWordAtTheStreamsBoundRaisesTheBusError)
     EXPECT_EQ(r[0], 5) << row.what;
     EXPECT_EQ(m.dpeek(0x3002), 0) << row.what;
     EXPECT_EQ(m.dpeek(0x3100), 0) << row.what;
+  }
+}
+
+// The instruction loop raises the bus error of an opcode fetch that reaches the stream's
+// bound where the single step raises it, however the stream got there: run on into the
+// last words of the ROM, jumped, branched or returned there, or with the loop's budget
+// ending just before; with T set the trace exception comes first. The loop's run for the
+// cycles the steps took ends in the same state at the same time.
+TEST(Prefetch, TheInstructionLoopMeetsTheStreamsBoundAsTheStepDoes)
+{
+  const uint32_t end = 0xE40000; // the bound of the ROM block
+  const uint32_t bus_error_handler = 0x5000, trace_handler = 0x5100;
+  struct Placed {
+    uint32_t address;
+    std::vector<uint16_t> words;
+  };
+  struct Row {
+    const char* what;
+    uint32_t start;
+    std::vector<Placed> code;
+    uint16_t status;
+    int32_t budget; // the loop's budget per run, 0 for all at once
+    bool faults;
+  };
+  const Row rows[] = {
+    {"NOPs into the ROM's last words", end - 16, {{end - 16, {NOP, NOP, NOP, NOP, NOP, NOP, NOP, NOP}}}, 0x2700, 0, true},
+    {"the same, a budget for each instruction", end - 16, {{end - 16, {NOP, NOP, NOP, NOP, NOP, NOP, NOP, NOP}}},
+     0x2700, 4, true},
+    {"an immediate before the last words", end - 8, {{end - 8, {0x303C, 0x0001, NOP, NOP}}}, 0x2700, 0, true},
+    {"a jump from RAM to the last words", 0x1000, {{0x1000, {0x4EF9, 0x00E3, 0xFFFC}}, {end - 4, {NOP, NOP}}},
+     0x2700, 0, true},
+    {"a jump in the ROM to the word before them", end - 16, {{end - 16, {0x4EF9, 0x00E3, 0xFFFA}}, {end - 6, {NOP}}},
+     0x2700, 0, true},
+    {"a branch to the word before them", end - 16, {{end - 16, {0x6008}}, {end - 6, {NOP, NOP, NOP}}}, 0x2700, 0, true},
+    {"a branch to them", end - 16, {{end - 16, {0x600A}}, {end - 4, {NOP, NOP}}}, 0x2700, 0, true},
+    {"a DBRA to them", end - 16, {{end - 16, {0x51C8, 0x000A}}, {end - 4, {NOP, NOP}}}, 0x2700, 0, true},
+    {"a return to them", 0x1000, {{0x1000, {0x4E75}}, {0x7FFC, {0x00E3, 0xFFFC}}, {end - 4, {NOP, NOP}}}, 0x2700,
+     0, true},
+    {"a budget ending at them after a jump", 0x1000, {{0x1000, {0x4EF9, 0x00E3, 0xFFFC}}, {end - 4, {NOP, NOP}}},
+     0x2700, 12, true},
+    {"traced into them", end - 6, {{end - 6, {NOP, NOP, NOP}}}, 0xA700, 0, false},
+  };
+  for (const Row& row : rows) {
+    auto prepare = [&](TestMachine& m) {
+      m.lpoke(8, bus_error_handler);
+      m.lpoke(0x24, trace_handler);
+      m.dpoke(bus_error_handler, 0x60FE); // bra.s *
+      m.dpoke(trace_handler, 0x60FE);
+      for (const Placed& p : row.code) {
+        uint32_t a = p.address;
+        for (uint16_t w : p.words) {
+          if (a >= end - 0x40000)
+            m.rom_dpoke(a, w);
+          else
+            m.dpoke(a, w);
+          a += 2;
+        }
+      }
+      m.start(row.start, true, 0x7FFC);
+      sr = row.status;
+      r[0] = 5;
+    };
+    TestMachine stepped;
+    prepare(stepped);
+    int32_t cycles = 0;
+    bool faulted = false;
+    for (int i = 0; i < 100 && pc != bus_error_handler && pc != trace_handler; i++) {
+      cycles += stepped.step();
+      faulted |= stepped.faulted;
+      if (stepped.faulted) {
+        EXPECT_EQ(stepped.fault.address, end - 4) << row.what;
+        EXPECT_EQ(stepped.fault.action, EA_FETCH) << row.what;
+      }
+    }
+    EXPECT_EQ(faulted, row.faults) << row.what;
+    int32_t stepped_regs[16];
+    memcpy(stepped_regs, r, sizeof r);
+    uint32_t stepped_pc = pc;
+    uint16_t stepped_sr = sr;
+    std::vector<uint16_t> stepped_stack;
+    for (uint32_t a = 0x7FE0; a < 0x8000; a += 2)
+      stepped_stack.push_back(stepped.dpeek(a));
+
+    TestMachine looped;
+    prepare(looped);
+    int32_t spent = 0;
+    while (spent < cycles)
+      spent += looped.run_loop(row.budget ? row.budget : cycles - spent);
+    EXPECT_EQ(spent, cycles) << row.what;
+    EXPECT_EQ(pc, stepped_pc) << row.what;
+    EXPECT_EQ((uint16_t)sr, stepped_sr) << row.what;
+    EXPECT_EQ(memcmp(r, stepped_regs, sizeof r), 0) << row.what;
+    for (uint32_t a = 0x7FE0, i = 0; a < 0x8000; a += 2, i++)
+      EXPECT_EQ(looped.dpeek(a), stepped_stack[i]) << row.what << " at " << std::hex << a;
   }
 }
 
