@@ -45,14 +45,18 @@ template <int MODE> inline bool source_is_register_or_immediate()
   return ea_mode_of<MODE>() <= 1 || (ea_mode_of<MODE>() == 7 && (ir & 0x3F) == 0x3C);
 }
 
-// OR, AND, SUB, ADD, CMP <ea>,Dn once the source s is read.
-template <int S, int MODE> M68K_INLINE void to_dn_with(AluOp op, uint32_t s)
+// OR, AND, SUB, ADD, CMP <ea>,Dn once the source s is read. IN_BLOCK: the closing
+// prefetch is known to read the stream's block (a plain operand's path).
+template <int S, int MODE, bool IN_BLOCK = false> M68K_INLINE void to_dn_with(AluOp op, uint32_t s)
 {
   unsigned n = reg_x();
   uint32_t result = alu<S>(op, s, (uint32_t)r[n]);
   if (op != ALU_CMP)
     set_register<S>(n, result);
-  M68000.PrefetchIrc();
+  if (IN_BLOCK)
+    M68000.PrefetchIrcInBlock();
+  else
+    M68000.PrefetchIrc();
   if (S == 4) {
     if (op == ALU_CMP)
       TM68000::InstructionTime(2);
@@ -81,7 +85,7 @@ template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
     if (m68k_plain_operand_at<S, MODE, false>(a)) {
       m68k_take_plain_operand<S, MODE>();
       TM68000::InstructionTimeRound(m68k_plain_operand_time<S, MODE>());
-      to_dn_with<S, MODE>(op, ram_read<S>(a));
+      to_dn_with<S, MODE, true>(op, ram_read<S>(a));
       return;
     }
     to_dn_full<S, MODE>(op);
@@ -530,11 +534,32 @@ void m68k_add_l_from_dN() { add_sub_from_dn<4>(true, false); }
 
 namespace {
 
-template <AluOp OP, int S, int MODE> void to_dn_in_mode() { to_dn<S, MODE>(OP); }
-template <AluOp OP, int S, int MODE> void address_op_in_mode() { address_op<S, MODE>(OP); }
-template <bool ADD, bool RMW, int S, int MODE> void add_sub_from_dn_in_mode() { add_sub_from_dn<S, MODE>(ADD, RMW); }
-template <bool ADD, int S, int DATA, int MODE> void quick_in_mode() { quick<S, MODE, DATA>(ADD); }
-template <int S, int MODE> void eor_in_mode() { eor<S, MODE>(); }
+// The register modes' forms test the stream first (m68k_prefetch_tested_first).
+template <AluOp OP, int S, int MODE> M68K_INLINE void to_dn_body() { to_dn<S, MODE>(OP); }
+template <AluOp OP, int S, int MODE> void to_dn_in_mode()
+{
+  m68k_prefetch_tested_first<to_dn_body<OP, S, MODE>, MODE <= 1>();
+}
+template <AluOp OP, int S, int MODE> M68K_INLINE void address_op_body() { address_op<S, MODE>(OP); }
+template <AluOp OP, int S, int MODE> void address_op_in_mode()
+{
+  m68k_prefetch_tested_first<address_op_body<OP, S, MODE>, MODE <= 1>();
+}
+template <bool ADD, bool RMW, int S, int MODE> M68K_INLINE void add_sub_from_dn_body()
+{
+  add_sub_from_dn<S, MODE>(ADD, RMW);
+}
+template <bool ADD, bool RMW, int S, int MODE> void add_sub_from_dn_in_mode()
+{
+  m68k_prefetch_tested_first<add_sub_from_dn_body<ADD, RMW, S, MODE>, MODE == 0>();
+}
+template <bool ADD, int S, int DATA, int MODE> M68K_INLINE void quick_body() { quick<S, MODE, DATA>(ADD); }
+template <bool ADD, int S, int DATA, int MODE> void quick_in_mode()
+{
+  m68k_prefetch_tested_first<quick_body<ADD, S, DATA, MODE>, MODE <= 1>();
+}
+template <int S, int MODE> M68K_INLINE void eor_body() { eor<S, MODE>(); }
+template <int S, int MODE> void eor_in_mode() { m68k_prefetch_tested_first<eor_body<S, MODE>, MODE == 0>(); }
 // OR and AND Dn,<ea>: modes 0 and 1 belong to the other instructions of the encoding,
 // which the general handler decodes.
 template <AluOp OP, bool RMW, m68k_routine GENERAL, int S, int MODE> void from_dn_in_mode()

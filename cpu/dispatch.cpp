@@ -135,8 +135,7 @@ template <int CC> void bcc()
         return;
     }
   } else if (short_form) {
-    TM68000::InstructionTime(4);
-    M68000.PrefetchIrc();
+    M68000.PrefetchIrcAfter(4);
     return;
   }
   branch_full();
@@ -155,7 +154,8 @@ const m68k_opcode_variants m68k_branch_variants[] = {
 
 // ---- MOVEQ ----
 
-void m68k_0111()
+namespace {
+M68K_INLINE void moveq()
 {
   if (ir & 0x100) {
     m68k_unrecognised();
@@ -167,6 +167,9 @@ void m68k_0111()
   M68000.PrefetchIrc();
   flags_nz_clear_vc<4>((uint32_t)(int32_t)(int8_t)ir);
 }
+} // namespace
+
+void m68k_0111() { m68k_prefetch_tested_first<moveq>(); }
 
 // ---- Line A and line F ----
 

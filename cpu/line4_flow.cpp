@@ -81,7 +81,7 @@ uint32_t movem_control_address()
   }
 }
 
-template <int S> void ext()
+template <int S> M68K_INLINE void ext_body()
 {
   unsigned n = ea_reg();
   if (S == 2) {
@@ -94,6 +94,8 @@ template <int S> void ext()
   }
   M68000.PrefetchIrc();
 }
+
+template <int S> void ext() { m68k_prefetch_tested_first<ext_body<S>>(); }
 
 template <int S> void movem_from_regs()
 {

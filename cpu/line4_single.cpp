@@ -172,7 +172,7 @@ void m68k_nbcd()
 
 namespace {
 
-void swap()
+M68K_INLINE void swap_body()
 {
   unsigned n = ea_reg();
   uint32_t v = (uint32_t)r[n];
@@ -181,6 +181,8 @@ void swap()
   flags_nz_clear_vc<4>(v);
   M68000.PrefetchIrc();
 }
+
+void swap() { m68k_prefetch_tested_first<swap_body>(); }
 
 void pea()
 {
@@ -243,8 +245,13 @@ void m68k_tas()
 
 namespace {
 
-template <UnaryOp OP, int S, int MODE> void unary_in_mode() { unary<S, MODE>(OP); }
-template <int S, int MODE> void tst_in_mode() { tst<S, MODE>(); }
+template <UnaryOp OP, int S, int MODE> M68K_INLINE void unary_body() { unary<S, MODE>(OP); }
+template <UnaryOp OP, int S, int MODE> void unary_in_mode()
+{
+  m68k_prefetch_tested_first<unary_body<OP, S, MODE>, MODE == 0>();
+}
+template <int S, int MODE> M68K_INLINE void tst_body() { tst<S, MODE>(); }
+template <int S, int MODE> void tst_in_mode() { m68k_prefetch_tested_first<tst_body<S, MODE>, MODE == 0>(); }
 
 M68K_SIZES_BY_MODE(negx, unary_in_mode, UN_NEGX)
 M68K_SIZES_BY_MODE(clr, unary_in_mode, UN_CLR)

@@ -79,6 +79,7 @@ public:
   inline void BranchRefill(uint32_t target);
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
+  inline void PrefetchIrcAfter(int plain);
   // The same for a stream read from a block.
   inline void PrefetchIrcInBlock();
   void RefetchIr() __attribute__((cold));
@@ -314,6 +315,33 @@ M68K_INLINE void TM68000::PrefetchIrc()
     PrefetchIrcSlow();
   else
     PrefetchIrcInBlock();
+}
+
+// Plain cycles and then the closing prefetch: from a block charged at once, as the
+// prefetch's rounding comes last.
+M68K_INLINE void TM68000::PrefetchIrcAfter(int plain)
+{
+  if (fetch_ptr <= fetch_ptr_slow) {
+    InstructionTime(plain);
+    PrefetchIrcSlow();
+  } else {
+    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+    cpu_cycles = (cpu_cycles - plain - 4) & -4;
+  }
+}
+
+// For a handler whose only use of the instruction stream is its closing prefetch (one
+// built for register operands; ONLY_PREFETCH false for the other forms, which run the
+// body as it is): the stream is tested before anything is done, and one outside the
+// blocks or at its bound takes the body built apart. The body inlined here then finds
+// its prefetch's test made, so that it calls nothing and saves no registers.
+template <void (*BODY)()> __attribute__((noinline)) void m68k_body_apart() { BODY(); }
+template <void (*BODY)(), bool ONLY_PREFETCH = true> M68K_INLINE void m68k_prefetch_tested_first()
+{
+  if (ONLY_PREFETCH && __builtin_expect(fetch_ptr <= fetch_ptr_slow, 0))
+    m68k_body_apart<BODY>();
+  else
+    BODY();
 }
 
 M68K_INLINE uint16_t m68k_fetchW()

@@ -77,13 +77,18 @@ template <int COUNT> M68K_INLINE int shift_count()
   return ((ir >> 9) & 7) == 0 ? 8 : (ir >> 9) & 7;
 }
 
-template <int S, ShiftKind KIND, bool LEFT, int COUNT = -1> void shift_register()
+template <int S, ShiftKind KIND, bool LEFT, int COUNT> M68K_INLINE void shift_register_body()
 {
   M68000.PrefetchIrc();
   int count = shift_count<COUNT>();
   TM68000::InstructionTime(2 * count + (S == 4 ? 4 : 2));
   unsigned n = ea_reg();
   set_register<S>(n, shift<S, KIND, LEFT>((uint32_t)r[n], count));
+}
+
+template <int S, ShiftKind KIND, bool LEFT, int COUNT = -1> void shift_register()
+{
+  m68k_prefetch_tested_first<shift_register_body<S, KIND, LEFT, COUNT>>();
 }
 
 template <ShiftKind KIND, bool LEFT> void shift_memory_by()
