@@ -46,15 +46,16 @@ template <int MODE> inline bool source_is_register_or_immediate()
 }
 
 // OR, AND, SUB, ADD, CMP <ea>,Dn once the source s is read. IN_BLOCK: the closing
-// prefetch is known to read the stream's block (a plain operand's path).
-template <int S, int MODE, bool IN_BLOCK = false> M68K_INLINE void to_dn_with(AluOp op, uint32_t s)
+// prefetch is known to read the stream's block (a plain operand's path), and the
+// operand's addressing time, source_time, is charged with it.
+template <int S, int MODE, bool IN_BLOCK = false> M68K_INLINE void to_dn_with(AluOp op, uint32_t s, int source_time = 0)
 {
   unsigned n = reg_x();
   uint32_t result = alu<S>(op, s, (uint32_t)r[n]);
   if (op != ALU_CMP)
     set_register<S>(n, result);
   if (IN_BLOCK)
-    M68000.PrefetchIrcInBlock();
+    M68000.PrefetchIrcInBlock(source_time);
   else
     M68000.PrefetchIrc();
   if (S == 4) {
@@ -77,15 +78,20 @@ template <int S, int MODE> __attribute__((noinline)) void to_dn_full(AluOp op)
   to_dn_through_source_routine<S, MODE>(op);
 }
 
-// OR, AND, SUB, ADD, CMP <ea>,Dn: with a plain memory source without calls.
+// OR, AND, SUB, ADD, CMP <ea>,Dn: with a plain memory source or an immediate without calls.
 template <int S, int MODE = -1> M68K_INLINE void to_dn(AluOp op)
 {
-  if constexpr (m68k_plain_mode<MODE>()) {
+  if constexpr (MODE == 7) {
+    if (m68k_immediate_source_in_block<S, MODE>()) {
+      to_dn_with<S, MODE, true>(op, m68k_take_immediate_in_block<S>(), m68k_immediate_time<S>());
+      return;
+    }
+    to_dn_full<S, MODE>(op);
+  } else if constexpr (m68k_plain_mode<MODE>()) {
     uint32_t a;
     if (m68k_plain_operand_at<S, MODE, false>(a)) {
       m68k_take_plain_operand<S, MODE>();
-      TM68000::InstructionTimeRound(m68k_plain_operand_time<S, MODE>());
-      to_dn_with<S, MODE, true>(op, ram_read<S>(a));
+      to_dn_with<S, MODE, true>(op, ram_read<S>(a), m68k_plain_operand_time<S, MODE>());
       return;
     }
     to_dn_full<S, MODE>(op);
@@ -327,11 +333,9 @@ template <int S, int MODE = -1, int DATA = -1> M68K_INLINE void quick(bool add)
     M68000.DataBus = (uint16_t)result;
 }
 
-template <bool SIGNED, int MODE = -1> M68K_INLINE void multiply()
+// MULU and MULS once the source s is read (and the closing prefetch made).
+template <bool SIGNED> M68K_INLINE void multiply_by(uint16_t s)
 {
-  m68k_get_source_mode<2, MODE>(false);
-  M68000.PrefetchIrc();
-  uint16_t s = m68k_src_w;
   int steps = SIGNED ? count_bits_set_in_word((uint16_t)(s ^ (s << 1))) : count_bits_set_in_word(s);
   TM68000::InstructionTime(34 + 2 * steps);
   unsigned n = reg_x();
@@ -342,6 +346,34 @@ template <bool SIGNED, int MODE = -1> M68K_INLINE void multiply()
     product = (uint32_t)(uint16_t)r[n] * s;
   r[n] = (int32_t)product;
   flags_nz_clear_vc<4>(product);
+}
+
+template <bool SIGNED, int MODE> M68K_INLINE void multiply_through_source_routine()
+{
+  m68k_get_source_mode<2, MODE>(false);
+  M68000.PrefetchIrc();
+  multiply_by<SIGNED>(m68k_src_w);
+}
+
+template <bool SIGNED, int MODE> __attribute__((noinline)) void multiply_full()
+{
+  multiply_through_source_routine<SIGNED, MODE>();
+}
+
+// MULU, MULS: by an immediate without calls.
+template <bool SIGNED, int MODE = -1> M68K_INLINE void multiply()
+{
+  if constexpr (MODE == 7) {
+    if (m68k_immediate_source_in_block<2, MODE>()) {
+      uint16_t s = (uint16_t)m68k_take_immediate_in_block<2>();
+      M68000.PrefetchIrcInBlock(m68k_immediate_time<2>());
+      multiply_by<SIGNED>(s);
+      return;
+    }
+    multiply_full<SIGNED, MODE>();
+  } else {
+    multiply_through_source_routine<SIGNED, MODE>();
+  }
 }
 
 } // namespace

@@ -312,7 +312,7 @@ template <int S, int MODE, bool WRITE, int REG = -1> M68K_INLINE bool m68k_plain
   static_assert(m68k_plain_mode<MODE>(), "modes 2 to 5");
   // The closing prefetch, after d16(An)'s extension word, reads the stream's block
   // and leaves the next opcode fetch inside its bound.
-  if (fetch_ptr - (MODE == 5 ? 2 : 0) <= fetch_ptr_slow)
+  if (!extension_in_block<MODE == 5 ? 1 : 0>())
     return false;
   unsigned reg = ea_reg_of<REG>();
   uint32_t an = areg(reg);
@@ -349,12 +349,30 @@ template <int S, int MODE, int REG = -1> M68K_INLINE void m68k_take_plain_operan
 {
   if (MODE == 3 || MODE == 4)
     r[8 + ea_reg_of<REG>()] = (int32_t)m68k_plain_operand_an<S, MODE, REG>();
-  if (MODE == 5) {
-    prefetch_buf[0] = host_rd16((const uint8_t*)fetch_ptr);
-    fetch_ptr -= 2;
-    pc += 2;
-  }
+  if (MODE == 5)
+    take_extension_in_block();
 }
+
+// An immediate operand of S bytes (one or two extension words) in the stream's block,
+// taken from it at once (extension_in_block).
+template <int S> constexpr int m68k_immediate_words() { return S == 4 ? 2 : 1; }
+template <int S> M68K_INLINE uint32_t m68k_take_immediate_in_block()
+{
+  uint32_t v = take_extension_in_block();
+  if (S == 4)
+    return v << 16 | take_extension_in_block();
+  return S == 1 ? (v & 0xFF) : v;
+}
+
+// A source through mode 7 that is an immediate (ir's register 4) in the stream's block:
+// a handler built for mode 7 takes it at once, with its addressing time, 4 or 8 with
+// rounding. (ExceptionPc, which the source routine moves past it, is not moved: the
+// handlers that take it so write a register, which raises nothing after the source.)
+template <int S, int MODE> M68K_INLINE bool m68k_immediate_source_in_block()
+{
+  return MODE == 7 && ea_reg() == 4 && extension_in_block<m68k_immediate_words<S>()>();
+}
+template <int S> constexpr int m68k_immediate_time() { return ea_modes::charge<S>(4); }
 
 // The opcode's addressing mode: the one the handler was built for (MODE >= 0), else ir's.
 template <int MODE> M68K_INLINE int ea_mode_of() { return MODE >= 0 ? MODE : ea_mode(); }
@@ -371,8 +389,7 @@ template <int S, int MODE> M68K_INLINE void m68k_modified_dest_not_a(bool rmw, i
     if (m68k_plain_operand_at<S, MODE, true>(a)) {
       m68k_take_plain_operand<S, MODE>();
       m68k_dest = ram_location<S>(a);
-      TM68000::InstructionTimeRound(m68k_plain_operand_time<S, MODE>());
-      M68000.PrefetchIrcInBlock();
+      M68000.PrefetchIrcInBlock(m68k_plain_operand_time<S, MODE>());
       TM68000::InstructionTimeRound(4);
       if (S == 4)
         TM68000::InstructionTimeRound(4);

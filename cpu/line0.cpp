@@ -51,20 +51,49 @@ template <int S, int MODE> M68K_INLINE void apply(ImmediateOp op, uint32_t imm)
   set_dest_value_in_mode<S, MODE>(result);
 }
 
-template <int S, int MODE = -1> M68K_INLINE void immediate_to_ea(ImmediateOp op)
+template <int S> M68K_INLINE void immediate_on_data_bus(ImmediateOp op, uint32_t imm)
 {
-  TM68000::InstructionTimeRound(4);
-  if (S == 4)
-    TM68000::InstructionTimeRound(4);
-  uint32_t imm = fetch_immediate<S>();
   if (op == OP_AND) {
     if (S == 1)
       M68000.DataBus |= (uint16_t)(int16_t)(int8_t)imm;
     else
       M68000.DataBus = (uint16_t)imm;
   }
+}
+
+template <int S, int MODE> M68K_INLINE void immediate_to_ea_through_routines(ImmediateOp op)
+{
+  TM68000::InstructionTimeRound(4);
+  if (S == 4)
+    TM68000::InstructionTimeRound(4);
+  uint32_t imm = fetch_immediate<S>();
+  immediate_on_data_bus<S>(op, imm);
   m68k_modified_dest_not_a<S, MODE>(false, S == 4 ? 4 : 0);
   apply<S, MODE>(op, imm);
+}
+
+template <int S, int MODE> __attribute__((noinline)) void immediate_to_ea_full(ImmediateOp op)
+{
+  immediate_to_ea_through_routines<S, MODE>(op);
+}
+
+// To a data register with the immediate in the stream's block: without calls.
+template <int S, int MODE = -1> M68K_INLINE void immediate_to_ea(ImmediateOp op)
+{
+  if constexpr (MODE == 0) {
+    if (extension_in_block<m68k_immediate_words<S>()>()) {
+      uint32_t imm = m68k_take_immediate_in_block<S>();
+      immediate_on_data_bus<S>(op, imm);
+      M68000.PrefetchIrcInBlock(S == 4 ? 8 : 4);
+      if (S == 4)
+        TM68000::InstructionTime(4);
+      apply<S, 0>(op, imm);
+      return;
+    }
+    immediate_to_ea_full<S, MODE>(op);
+  } else {
+    immediate_to_ea_through_routines<S, MODE>(op);
+  }
 }
 
 // ORI, ANDI, EORI to CCR.

@@ -80,8 +80,11 @@ public:
   inline void FetchWord(uint16_t& out);
   inline void PrefetchIrc();
   inline void PrefetchIrcAfter(int plain);
-  // The same for a stream read from a block.
-  inline void PrefetchIrcInBlock();
+  // The same for a stream read from a block, with the charge of `before` cycles (with or
+  // without rounding) that comes just before it: charged after the read, which a host
+  // read through a byte pointer could not otherwise pass, and rounded once, which
+  // gives the same time.
+  inline void PrefetchIrcInBlock(int before = 0);
   void RefetchIr() __attribute__((cold));
   void FetchForCall(uint32_t address);
   void Interrupt(uint32_t handler);
@@ -303,10 +306,10 @@ M68K_INLINE void TM68000::FetchWord(uint16_t& out)
     FetchBoundReached();
 }
 
-M68K_INLINE void TM68000::PrefetchIrcInBlock()
+M68K_INLINE void TM68000::PrefetchIrcInBlock(int before)
 {
   prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
-  InstructionTimeRound(4);
+  InstructionTimeRound(before + 4);
 }
 
 M68K_INLINE void TM68000::PrefetchIrc()
@@ -328,6 +331,21 @@ M68K_INLINE void TM68000::PrefetchIrcAfter(int plain)
     prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
     cpu_cycles = (cpu_cycles - plain - 4) & -4;
   }
+}
+
+// The opcode's next WORDS extension words and its closing prefetch come from the
+// stream's block, with the next opcode fetch inside its bound (see fetch_ptr_slow):
+// the words are then taken from the queue and the block at once.
+template <int WORDS> M68K_INLINE bool extension_in_block() { return fetch_ptr - 2 * WORDS > fetch_ptr_slow; }
+
+// The next extension word of such an opcode, with pc moved past it.
+M68K_INLINE uint16_t take_extension_in_block()
+{
+  uint16_t w = prefetch_buf[0];
+  prefetch_buf[0] = host_rd16((const uint8_t*)fetch_ptr);
+  fetch_ptr -= 2;
+  pc += 2;
+  return w;
 }
 
 // For a handler whose only use of the instruction stream is its closing prefetch (one
