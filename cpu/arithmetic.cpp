@@ -312,6 +312,14 @@ template <int DATA> inline uint32_t quick_data()
   return imm == 0 ? 8 : imm;
 }
 
+template <int S, int DATA> M68K_INLINE uint32_t quick_result(bool add, uint32_t d)
+{
+  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, quick_data<DATA>(), d);
+  if (S == 2 && add)
+    M68000.DataBus = (uint16_t)result;
+  return result;
+}
+
 template <int S, int MODE = -1, int DATA = -1> M68K_INLINE void quick(bool add)
 {
   if (ea_mode_of<MODE>() == 1) {
@@ -327,10 +335,7 @@ template <int S, int MODE = -1, int DATA = -1> M68K_INLINE void quick(bool add)
     return;
   }
   m68k_modified_dest_not_a<S, MODE>(true, S == 4 ? 4 : 0);
-  uint32_t result = alu<S>(add ? ALU_ADD : ALU_SUB, quick_data<DATA>(), dest_value_in_mode<S, MODE>());
-  set_dest_value_in_mode<S, MODE>(result);
-  if (S == 2 && add)
-    M68000.DataBus = (uint16_t)result;
+  set_dest_value_in_mode<S, MODE>(quick_result<S, DATA>(add, dest_value_in_mode<S, MODE>()));
 }
 
 // MULU and MULS once the source s is read (and the closing prefetch made).
@@ -581,23 +586,54 @@ template <bool ADD, bool RMW, int S, int MODE> M68K_INLINE void add_sub_from_dn_
 {
   add_sub_from_dn<S, MODE>(ADD, RMW);
 }
+template <bool ADD, bool RMW, int S, int MODE> __attribute__((noinline)) void add_sub_from_dn_full()
+{
+  add_sub_from_dn_body<ADD, RMW, S, MODE>();
+}
 template <bool ADD, bool RMW, int S, int MODE> void add_sub_from_dn_in_mode()
 {
-  m68k_prefetch_tested_first<add_sub_from_dn_body<ADD, RMW, S, MODE>, MODE == 0>();
+  if constexpr (m68k_plain_mode<MODE>())
+    m68k_modify_plain_dest<S, MODE, add_sub_from_dn_full<ADD, RMW, S, MODE>>(
+      [](uint32_t d) { return alu<S>(ADD ? ALU_ADD : ALU_SUB, (uint32_t)r[reg_x()], d); });
+  else
+    m68k_prefetch_tested_first<add_sub_from_dn_body<ADD, RMW, S, MODE>, MODE == 0>();
 }
 template <bool ADD, int S, int DATA, int MODE> M68K_INLINE void quick_body() { quick<S, MODE, DATA>(ADD); }
+template <bool ADD, int S, int DATA, int MODE> __attribute__((noinline)) void quick_full()
+{
+  quick_body<ADD, S, DATA, MODE>();
+}
 template <bool ADD, int S, int DATA, int MODE> void quick_in_mode()
 {
-  m68k_prefetch_tested_first<quick_body<ADD, S, DATA, MODE>, MODE <= 1>();
+  if constexpr (m68k_plain_mode<MODE>())
+    m68k_modify_plain_dest<S, MODE, quick_full<ADD, S, DATA, MODE>>(
+      [](uint32_t d) { return quick_result<S, DATA>(ADD, d); });
+  else
+    m68k_prefetch_tested_first<quick_body<ADD, S, DATA, MODE>, MODE <= 1>();
 }
 template <int S, int MODE> M68K_INLINE void eor_body() { eor<S, MODE>(); }
-template <int S, int MODE> void eor_in_mode() { m68k_prefetch_tested_first<eor_body<S, MODE>, MODE == 0>(); }
+template <int S, int MODE> __attribute__((noinline)) void eor_full() { eor_body<S, MODE>(); }
+template <int S, int MODE> void eor_in_mode()
+{
+  if constexpr (m68k_plain_mode<MODE>())
+    m68k_modify_plain_dest<S, MODE, eor_full<S, MODE>>(
+      [](uint32_t d) { return alu<S>(ALU_EOR, (uint32_t)r[reg_x()], d); });
+  else
+    m68k_prefetch_tested_first<eor_body<S, MODE>, MODE == 0>();
+}
 // OR and AND Dn,<ea>: modes 0 and 1 belong to the other instructions of the encoding,
 // which the general handler decodes.
+template <AluOp OP, bool RMW, int S, int MODE> __attribute__((noinline)) void from_dn_full()
+{
+  from_dn_to_memory<S, MODE>(OP, RMW);
+}
 template <AluOp OP, bool RMW, m68k_routine GENERAL, int S, int MODE> void from_dn_in_mode()
 {
-  if (MODE <= 1)
+  if constexpr (MODE <= 1)
     GENERAL();
+  else if constexpr (m68k_plain_mode<MODE>())
+    m68k_modify_plain_dest<S, MODE, from_dn_full<OP, RMW, S, MODE>>(
+      [](uint32_t d) { return alu<S>(OP, (uint32_t)r[reg_x()], d); });
   else
     from_dn_to_memory<S, MODE>(OP, RMW);
 }

@@ -382,19 +382,27 @@ template <int MODE> M68K_INLINE int ea_mode_of() { return MODE >= 0 ? MODE : ea_
 // then the time of the write, 4 with rounding for a memory operand (twice for a long),
 // or dn_time plain cycles for a data register. rmw: the instruction reads its
 // destination before it writes it (which a data register need not be told).
+// That destination through a plain mode when it is plain RAM: its host location, with
+// what follows it as above; false with nothing done.
+template <int S, int MODE> M68K_INLINE bool m68k_plain_modified_dest(uint8_t*& at)
+{
+  uint32_t a;
+  if (!m68k_plain_operand_at<S, MODE, true>(a))
+    return false;
+  m68k_take_plain_operand<S, MODE>();
+  at = ram_location<S>(a);
+  M68000.PrefetchIrcInBlock(m68k_plain_operand_time<S, MODE>());
+  TM68000::InstructionTimeRound(4);
+  if (S == 4)
+    TM68000::InstructionTimeRound(4);
+  return true;
+}
+
 template <int S, int MODE> M68K_INLINE void m68k_modified_dest_not_a(bool rmw, int dn_time)
 {
   if constexpr (m68k_plain_mode<MODE>()) {
-    uint32_t a;
-    if (m68k_plain_operand_at<S, MODE, true>(a)) {
-      m68k_take_plain_operand<S, MODE>();
-      m68k_dest = ram_location<S>(a);
-      M68000.PrefetchIrcInBlock(m68k_plain_operand_time<S, MODE>());
-      TM68000::InstructionTimeRound(4);
-      if (S == 4)
-        TM68000::InstructionTimeRound(4);
+    if (m68k_plain_modified_dest<S, MODE>(m68k_dest))
       return;
-    }
   }
   if (rmw && MODE != 0)
     M68000.ReadModifyWrite = true;
@@ -419,6 +427,20 @@ template <int S, int MODE> M68K_INLINE uint32_t dest_value_in_mode()
     return (uint32_t)r[ea_reg()] & OperandSize<S>::mask;
   else
     return dest_value<S>();
+}
+
+// A handler built for a plain mode that reads and writes its destination: with plain
+// RAM, result (the operation, which takes the operand's value and sets the flags) is
+// applied at once, without calls; otherwise FULL, the handler built apart, runs.
+template <int S, int MODE, void (*FULL)(), typename Result> M68K_INLINE void m68k_modify_plain_dest(Result result)
+{
+  static_assert(m68k_plain_mode<MODE>(), "modes 2 to 5");
+  uint8_t* at;
+  if (m68k_plain_modified_dest<S, MODE>(at)) {
+    host_write_sized<S>(at, result(host_read_sized<S>(at)));
+    return;
+  }
+  FULL();
 }
 
 template <int S, int MODE> M68K_INLINE void set_dest_value_in_mode(uint32_t v)

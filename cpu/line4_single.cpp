@@ -10,10 +10,9 @@ enum UnaryOp { UN_NEGX, UN_CLR, UN_NEG, UN_NOT };
 
 inline bool memory_operand() { return ea_mode() != 0; }
 
-template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
+// The result of the operation on the operand d, with the flags.
+template <int S> M68K_INLINE uint32_t unary_result(UnaryOp op, uint32_t d)
 {
-  m68k_modified_dest_not_a<S, MODE>(true, S == 4 ? 2 : 0);
-  uint32_t d = dest_value_in_mode<S, MODE>();
   uint32_t result;
   switch (op) {
   case UN_NEG:
@@ -40,7 +39,13 @@ template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
       M68000.DataBus = (uint16_t)(pc + 2);
     break;
   }
-  set_dest_value_in_mode<S, MODE>(result);
+  return result;
+}
+
+template <int S, int MODE = -1> M68K_INLINE void unary(UnaryOp op)
+{
+  m68k_modified_dest_not_a<S, MODE>(true, S == 4 ? 2 : 0);
+  set_dest_value_in_mode<S, MODE>(unary_result<S>(op, dest_value_in_mode<S, MODE>()));
 }
 
 template <int S, int MODE = -1> void tst()
@@ -246,9 +251,13 @@ void m68k_tas()
 namespace {
 
 template <UnaryOp OP, int S, int MODE> M68K_INLINE void unary_body() { unary<S, MODE>(OP); }
+template <UnaryOp OP, int S, int MODE> __attribute__((noinline)) void unary_full() { unary_body<OP, S, MODE>(); }
 template <UnaryOp OP, int S, int MODE> void unary_in_mode()
 {
-  m68k_prefetch_tested_first<unary_body<OP, S, MODE>, MODE == 0>();
+  if constexpr (m68k_plain_mode<MODE>())
+    m68k_modify_plain_dest<S, MODE, unary_full<OP, S, MODE>>([](uint32_t d) { return unary_result<S>(OP, d); });
+  else
+    m68k_prefetch_tested_first<unary_body<OP, S, MODE>, MODE == 0>();
 }
 template <int S, int MODE> M68K_INLINE void tst_body() { tst<S, MODE>(); }
 template <int S, int MODE> void tst_in_mode() { m68k_prefetch_tested_first<tst_body<S, MODE>, MODE == 0>(); }

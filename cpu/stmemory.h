@@ -110,6 +110,15 @@ void m68k_lpoke_abus(uint32_t v) __attribute__((cold));
 
 extern uint32_t shifter_draw_pointer; // the video counter (video/shifter.h)
 
+template <int S> inline uint32_t host_read_sized(const uint8_t* p)
+{
+  if (S == 1)
+    return *p;
+  if (S == 2)
+    return host_rd16(p);
+  return host_rd32(p);
+}
+
 template <int S> inline void host_write_sized(uint8_t* p, uint32_t v)
 {
   if (S == 1)
