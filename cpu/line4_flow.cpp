@@ -119,22 +119,25 @@ template <int S> void movem_from_regs()
   // other, as the full accesses would make them there.
   uint32_t low = predec ? address - (uint32_t)(regs * S) : address;
   bool plain = !(ioaccess & IOACCESS_FLAG_DO_BLIT) && plain_ram_block<true>(low, (uint32_t)(regs * S));
+  if (plain && regs != 0) {
+    // -(An) stores from the top down, the others upward; a higher address lies lower
+    // in the reversed block.
+    uint8_t* to = ram_location<S>((predec ? address - S : address) & 0xFFFFFF);
+    for (unsigned m = mask; m != 0; m &= m - 1) {
+      int k = __builtin_ctz(m);
+      host_write_sized<S>(to, (uint32_t)r[predec ? 15 - k : k]);
+      to = predec ? to + S : to - S;
+    }
+    // The last store's address, and the register's after the stores.
+    abus = (predec ? low : low + (uint32_t)((regs - 1) * S)) & 0xFFFFFF;
+    address = predec ? low : low + (uint32_t)(regs * S);
+  }
   int blit_stores = 0;
-  for (int k = 0; k < 16; k++) {
+  for (int k = 0; k < 16 && !plain; k++) {
     if (!(mask & (1 << k)))
       continue;
     int reg = predec ? 15 - k : k;
-    if (plain) {
-      if (predec)
-        address -= S;
-      abus = address & 0xFFFFFF;
-      if (S == 2)
-        host_wr16(Mem_End_minus_2 - abus, (uint16_t)r[reg]);
-      else
-        host_wr32(Mem_End_minus_4 - abus, (uint32_t)r[reg]);
-      if (!predec)
-        address += S;
-    } else if (S == 2) {
+    if (S == 2) {
       TM68000::InstructionTimeRound(4);
       if (predec)
         address -= 2;
@@ -182,14 +185,18 @@ template <int S> void movem_to_regs()
   // With the word read after the last register, in RAM read as it is: the reads one
   // after the other, as the full accesses would make them there.
   bool plain = plain_ram_block<false>(address, (uint32_t)(regs * S + 2));
-  for (int k = 0; k < 16; k++) {
+  if (plain) {
+    const uint8_t* from = ram_location<S>(address & 0xFFFFFF);
+    for (unsigned m = mask; m != 0; m &= m - 1) {
+      r[__builtin_ctz(m)] = (int32_t)sign_extend<S>(host_read_sized<S>(from));
+      from -= S;
+    }
+    address += (uint32_t)(regs * S);
+  }
+  for (int k = 0; k < 16 && !plain; k++) {
     if (!(mask & (1 << k)))
       continue;
-    if (plain) {
-      uint32_t a = address & 0xFFFFFF;
-      r[k] = S == 2 ? (int16_t)ram_dpeek(a) : (int32_t)ram_lpeek(a);
-      address += S;
-    } else if (S == 2) {
+    if (S == 2) {
       TM68000::InstructionTimeRound(4);
       r[k] = (int16_t)m68k_dpeek(address);
       address += 2;
