@@ -304,24 +304,32 @@ template <int MODE> constexpr bool m68k_plain_mode() { return MODE >= 2 && MODE 
 // The operand's register: the one the handler was built for (REG >= 0), else ir's.
 template <int REG> M68K_INLINE unsigned ea_reg_of() { return REG >= 0 ? (unsigned)REG : ea_reg(); }
 
+// The closing prefetch, after d16(An)'s extension word, reads the stream's block and
+// leaves the next opcode fetch inside its bound.
+template <int MODE> M68K_INLINE bool m68k_plain_operand_stream() { return extension_in_block<MODE == 5 ? 1 : 0>(); }
+
+// The operand's address through the mode, d16(An)'s extension word being the queue's
+// head. Unmasked: an address with a top byte fails the tests of plain RAM and is left
+// to the full path, which masks it; below the top of RAM, a needs no masking.
+template <int S, int MODE, int REG = -1> M68K_INLINE uint32_t m68k_plain_operand_address()
+{
+  unsigned reg = ea_reg_of<REG>();
+  uint32_t an = areg(reg);
+  if (MODE == 4)
+    return an - m68k_an_step(reg, S);
+  if (MODE == 5)
+    return an + (uint32_t)(int32_t)(int16_t)prefetch_buf[0];
+  return an;
+}
+
 // The operand's address when it is a plain one; false otherwise. Nothing changes.
-// WRITE: the operand is a destination. An address with a top byte is left to the
-// full path, which masks it: below the top of RAM, a needs no masking.
+// WRITE: the operand is a destination.
 template <int S, int MODE, bool WRITE, int REG = -1> M68K_INLINE bool m68k_plain_operand_at(uint32_t& a)
 {
   static_assert(m68k_plain_mode<MODE>(), "modes 2 to 5");
-  // The closing prefetch, after d16(An)'s extension word, reads the stream's block
-  // and leaves the next opcode fetch inside its bound.
-  if (!extension_in_block<MODE == 5 ? 1 : 0>())
+  if (!m68k_plain_operand_stream<MODE>())
     return false;
-  unsigned reg = ea_reg_of<REG>();
-  uint32_t an = areg(reg);
-  uint32_t at = an;
-  if (MODE == 4)
-    at = an - m68k_an_step(reg, S);
-  else if (MODE == 5)
-    at = an + (uint32_t)(int32_t)(int16_t)prefetch_buf[0];
-  a = at;
+  a = m68k_plain_operand_address<S, MODE, REG>();
   return WRITE ? (S == 1 || !(a & 1)) && ram_writeable(a) : m68k_read_is_plain<S>(a);
 }
 

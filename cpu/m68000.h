@@ -159,7 +159,8 @@ extern uintptr_t fetch_ptr_slow;
 // the stream's bound, so that the word after each of its words is in the block and
 // the opcode fetch after a jump to one of them does not reach the bound.
 extern uint32_t fetch_block_start, fetch_block_end;
-extern uint32_t fetch_block_size; // fetch_block_end - fetch_block_start, with RAM's end the top of RAM
+// The words of [fetch_block_start, fetch_block_end), with RAM's end the top of RAM.
+extern uint32_t fetch_block_words;
 extern bool fetch_block_is_ram;
 extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
 
@@ -189,7 +190,10 @@ void fetch_block_follow_himem();
 // comes with a new choice of region), and its size follows the top of RAM.
 M68K_INLINE bool jump_target_in_stream_block(uint32_t a)
 {
-  return !(a & 1) && a - fetch_block_start < fetch_block_size;
+  // The block's start and size are even: the offset turned right by one bit is the
+  // word's number, or has its top bit set for an odd address.
+  uint32_t offset = a - fetch_block_start;
+  return (offset >> 1 | offset << 31) < fetch_block_words;
 }
 
 // A jump target whose word the block gives as the full read would: even and inside

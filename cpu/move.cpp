@@ -110,15 +110,10 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> M68K_INLINE void move_thro
 template <int S, int DEST_MODE, int SOURCE_MODE, int SOURCE_REG = -1, int DEST_REG = -1>
 M68K_INLINE bool move_in_ram()
 {
-  if (S == 1 && SOURCE_MODE == 1)
+  constexpr bool memory_source = m68k_plain_mode<SOURCE_MODE>();
+  if ((S == 1 && SOURCE_MODE == 1) || !m68k_plain_operand_stream<SOURCE_MODE>())
     return false;
-  uint32_t source = 0;
-  if constexpr (m68k_plain_mode<SOURCE_MODE>()) {
-    if (!m68k_plain_operand_at<S, SOURCE_MODE, false, SOURCE_REG>(source))
-      return false;
-  } else if (fetch_ptr <= fetch_ptr_slow) { // as m68k_plain_operand_at
-    return false;
-  }
+  uint32_t source = memory_source ? m68k_plain_operand_address<S, SOURCE_MODE, SOURCE_REG>() : 0;
   unsigned source_reg = ea_reg_of<SOURCE_REG>();
   unsigned dest_reg = DEST_REG >= 0 ? (unsigned)DEST_REG : (ir >> 9) & 7;
   // After the source's change of its register, which may be the destination's.
@@ -127,9 +122,10 @@ M68K_INLINE bool move_in_ram()
                        : areg(dest_reg);
   uint32_t dest_step = m68k_an_step(dest_reg, S);
   uint32_t at = DEST_MODE == 4 ? dest_an - dest_step : dest_an;
-  // Unmasked, as the source's address (m68k_plain_operand_at).
+  // Unmasked, as the source's address (m68k_plain_operand_address). The two addresses'
+  // alignment tested at once, then each in RAM.
   uint32_t a = at;
-  if (!m68k_poke_is_plain<S>(a))
+  if ((S != 1 && ((source | a) & 1)) || (memory_source && !ram_readable(source)) || !ram_takes_plain_poke(a))
     return false;
   uint32_t value;
   if (SOURCE_MODE == 0) {

@@ -15,7 +15,7 @@ uintptr_t fetch_host_base;
 bool fetch_special;
 uintptr_t fetch_ptr_slow;
 uint32_t fetch_block_start, fetch_block_end;
-uint32_t fetch_block_size;
+uint32_t fetch_block_words;
 bool fetch_block_is_ram;
 const uint8_t* fetch_block_end_minus_2;
 
@@ -160,14 +160,14 @@ void fetch_block_follow_himem()
   if (!fetch_block_is_ram)
     return;
   fetch_block_end = himem;
-  fetch_block_size = himem > fetch_block_start ? himem - fetch_block_start : 0;
+  fetch_block_words = himem > fetch_block_start ? (himem - fetch_block_start) / 2 : 0;
 }
 
 void TM68000::SetPCSlow(uint32_t address)
 {
   pc_high_byte = address & 0xFF000000;
   pc = address & 0xFFFFFF;
-  fetch_block_start = fetch_block_end = fetch_block_size = 0;
+  fetch_block_start = fetch_block_end = fetch_block_words = 0;
   fetch_block_is_ram = false;
   if (pc & 1) {
     // The 68000 cannot fetch from an odd address.
@@ -181,7 +181,7 @@ void TM68000::SetPCSlow(uint32_t address)
     set_fetch(b.base, pc, b.bound);
     fetch_block_start = b.start;
     fetch_block_end = b.end;
-    fetch_block_size = b.end > b.start ? b.end - b.start : 0;
+    fetch_block_words = b.end > b.start ? (b.end - b.start) / 2 : 0;
     fetch_block_is_ram = b.ram;
     fetch_block_end_minus_2 = b.ram ? Mem_End_minus_2 : Rom_End_minus_2;
   } else {

@@ -129,11 +129,17 @@ template <int S> inline void host_write_sized(uint8_t* p, uint32_t v)
     host_wr32(p, v);
 }
 
+// That case apart from the alignment of a word or long.
+M68K_INLINE bool ram_takes_plain_poke(uint32_t a)
+{
+  return a < himem && a >= MEM_FIRST_WRITEABLE && a < shifter_draw_pointer;
+}
+
 // The guarded write's commonest case: RAM that every mode may write, below the video
 // counter, so that nothing needs drawing first (a masked to 24 bits).
 template <int S> M68K_INLINE bool m68k_poke_is_plain(uint32_t a)
 {
-  return (S == 1 || !(a & 1)) && a < himem && a >= MEM_FIRST_WRITEABLE && a < shifter_draw_pointer;
+  return (S == 1 || !(a & 1)) && ram_takes_plain_poke(a);
 }
 
 // That case done here. False, with nothing done, when the full path must decide
