@@ -203,9 +203,13 @@ void m68k_1111()
 // outside the instruction loops, which call this when they start.
 M68K_INLINE void TM68000::BeforeInstruction()
 {
-  static_assert(SR_TRACE << 1 == IOACCESS_TRACE_PENDING, "T moves to the request's bit");
-  TraceState = (sr.system & SR_TRACE) ? 4 : 0;
-  ioaccess = (ioaccess & ~IOACCESS_TRACE_PENDING) | (uint32_t)(sr.system & SR_TRACE) << 1;
+  if (__builtin_expect(sr.system & SR_TRACE, 0)) {
+    TraceState = 4;
+    ioaccess |= IOACCESS_TRACE_PENDING;
+  } else {
+    TraceState = 0;
+    ioaccess &= ~IOACCESS_TRACE_PENDING;
+  }
   EClockSynced = false;
 }
 

@@ -179,27 +179,29 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   }
 }
 
-// MOVE.W and MOVE.L (Ay)+,(Ax)+, the copy loop's, built per register pair.
-template <int S, int SOURCE_REG, int DEST_REG> void move_postinc_by_registers()
+// MOVE.W and MOVE.L (Ay)+,(Ax)+ and Dy,(Ax)+, the copy and fill loops', built per
+// register pair.
+template <int S, int SOURCE_MODE, int SOURCE_REG, int DEST_REG> void move_by_registers()
 {
-  if (move_in_ram<S, 3, 3, SOURCE_REG, DEST_REG>())
+  if (move_in_ram<S, 3, SOURCE_MODE, SOURCE_REG, DEST_REG>())
     return;
-  move_full<S, 3, 3>();
+  move_full<S, 3, SOURCE_MODE>();
 }
 
-#define M68K_MOVE_POSTINC_FROM(S, Y)                                                                            \
-  {move_postinc_by_registers<S, Y, 0>, move_postinc_by_registers<S, Y, 1>, move_postinc_by_registers<S, Y, 2>,  \
-   move_postinc_by_registers<S, Y, 3>, move_postinc_by_registers<S, Y, 4>, move_postinc_by_registers<S, Y, 5>,  \
-   move_postinc_by_registers<S, Y, 6>, move_postinc_by_registers<S, Y, 7>}
-#define M68K_MOVE_POSTINC(S)                                                                                    \
-  {M68K_MOVE_POSTINC_FROM(S, 0), M68K_MOVE_POSTINC_FROM(S, 1), M68K_MOVE_POSTINC_FROM(S, 2),                    \
-   M68K_MOVE_POSTINC_FROM(S, 3), M68K_MOVE_POSTINC_FROM(S, 4), M68K_MOVE_POSTINC_FROM(S, 5),                    \
-   M68K_MOVE_POSTINC_FROM(S, 6), M68K_MOVE_POSTINC_FROM(S, 7)}
-// By source register (ir bits 2-0), then destination register (bits 11-9).
-const m68k_routine move_w_postinc[8][8] = M68K_MOVE_POSTINC(2);
-const m68k_routine move_l_postinc[8][8] = M68K_MOVE_POSTINC(4);
-#undef M68K_MOVE_POSTINC
-#undef M68K_MOVE_POSTINC_FROM
+#define M68K_MOVE_BY_REGISTERS_FROM(S, MODE, Y)                                                                 \
+  {move_by_registers<S, MODE, Y, 0>, move_by_registers<S, MODE, Y, 1>, move_by_registers<S, MODE, Y, 2>,        \
+   move_by_registers<S, MODE, Y, 3>, move_by_registers<S, MODE, Y, 4>, move_by_registers<S, MODE, Y, 5>,        \
+   move_by_registers<S, MODE, Y, 6>, move_by_registers<S, MODE, Y, 7>}
+#define M68K_MOVE_BY_REGISTERS(S, MODE)                                                                         \
+  {M68K_MOVE_BY_REGISTERS_FROM(S, MODE, 0), M68K_MOVE_BY_REGISTERS_FROM(S, MODE, 1),                            \
+   M68K_MOVE_BY_REGISTERS_FROM(S, MODE, 2), M68K_MOVE_BY_REGISTERS_FROM(S, MODE, 3),                            \
+   M68K_MOVE_BY_REGISTERS_FROM(S, MODE, 4), M68K_MOVE_BY_REGISTERS_FROM(S, MODE, 5),                            \
+   M68K_MOVE_BY_REGISTERS_FROM(S, MODE, 6), M68K_MOVE_BY_REGISTERS_FROM(S, MODE, 7)}
+// By source mode (0 or 3), source register (ir bits 2-0), then destination register (bits 11-9).
+const m68k_routine move_w_to_postinc[2][8][8] = {M68K_MOVE_BY_REGISTERS(2, 0), M68K_MOVE_BY_REGISTERS(2, 3)};
+const m68k_routine move_l_to_postinc[2][8][8] = {M68K_MOVE_BY_REGISTERS(4, 0), M68K_MOVE_BY_REGISTERS(4, 3)};
+#undef M68K_MOVE_BY_REGISTERS
+#undef M68K_MOVE_BY_REGISTERS_FROM
 
 } // namespace
 
@@ -220,13 +222,14 @@ const m68k_routine move_w_by_modes[8][8] = {M68K_MOVE_BY_MODES(2)};
 const m68k_routine move_l_by_modes[8][8] = {M68K_MOVE_BY_MODES(4)};
 #undef M68K_MOVE_BY_MODES
 
-// The opcode table's MOVE of size S: built per mode, and per register pair for (An)+,(An)+.
+// The opcode table's MOVE of size S: built per mode, and per register pair for
+// (An)+,(An)+ and Dn,(An)+.
 template <int S> m68k_routine move_for(uint16_t op)
 {
   const m68k_routine(&by_modes)[8][8] = S == 1 ? move_b_by_modes : S == 2 ? move_w_by_modes : move_l_by_modes;
   unsigned dest_mode = (op >> 6) & 7, source_mode = (op >> 3) & 7;
-  if (S != 1 && dest_mode == 3 && source_mode == 3)
-    return (S == 2 ? move_w_postinc : move_l_postinc)[op & 7][(op >> 9) & 7];
+  if (S != 1 && dest_mode == 3 && (source_mode == 0 || source_mode == 3))
+    return (S == 2 ? move_w_to_postinc : move_l_to_postinc)[source_mode == 3][op & 7][(op >> 9) & 7];
   return by_modes[dest_mode][source_mode];
 }
 } // namespace
