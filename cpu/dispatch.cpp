@@ -115,12 +115,13 @@ __attribute__((noinline)) void branch_full()
 
 // The commonest cases are done here without calls: a taken branch or a BSR to a word
 // of the stream's block (a 16-bit displacement taken from the queue) and a short
-// branch not taken. CC is the condition when the build knows it (negative: taken
-// from ir); the condition of BSR (1, false) never holds.
-template <int CC> void bcc()
+// branch not taken. CC is the condition and SHORT whether the displacement is in the
+// opcode (1) or the next word (0) when the build knows them (negative: taken from ir);
+// the condition of BSR (1, false) never holds.
+template <int CC, int SHORT = -1> void bcc()
 {
   int cc = CC < 0 ? (ir >> 8) & 15 : CC;
-  bool short_form = (ir & 0xFF) != 0;
+  bool short_form = SHORT < 0 ? (ir & 0xFF) != 0 : SHORT == 1;
   if (cc == 1) {
     if (short_form || next_word_in_queue()) {
       int32_t displacement = short_form ? (int8_t)ir : (int16_t)prefetch_buf[0];
@@ -141,8 +142,10 @@ template <int CC> void bcc()
   branch_full();
 }
 
-const m68k_routine bcc_by_condition[16] = M68K_BY_CONDITION(bcc);
-m68k_routine bcc_for(uint16_t op) { return bcc_by_condition[(op >> 8) & 15]; }
+template <int CC> void bcc_word() { bcc<CC, 0>(); }
+template <int CC> void bcc_short() { bcc<CC, 1>(); }
+const m68k_routine bcc_by_condition[2][16] = {M68K_BY_CONDITION(bcc_word), M68K_BY_CONDITION(bcc_short)};
+m68k_routine bcc_for(uint16_t op) { return bcc_by_condition[(op & 0xFF) != 0][(op >> 8) & 15]; }
 } // namespace
 
 void m68k_0110() { bcc<-1>(); }
