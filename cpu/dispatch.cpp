@@ -219,14 +219,13 @@ M68K_INLINE void TM68000::BeforeInstruction()
 template <bool TEST_BOUND> M68K_INLINE void TM68000::Step()
 {
   old_pc = pc;
-  // At an instruction boundary the queue holds the opcode and the word after it
-  // (in every region: the I/O stream moves on as the others do, reading at pc):
-  // every instruction ends with its closing prefetch or a jump's refill, and every
-  // exception entry and reset refills it too.
+  // At an instruction boundary the queue holds the opcode and the word after it, and
+  // the fetch pointer is past them (in every region: the I/O stream moves on as the
+  // others do, reading at pc): every instruction ends with its closing prefetch or a
+  // jump's refill, and every exception entry and reset refills it too.
   ir = prefetch_buf[0];
   prefetch_buf[0] = prefetch_buf[1];
-  fetch_ptr -= 2;
-  if (TEST_BOUND && fetch_ptr <= fetch_ptr_bound)
+  if (TEST_BOUND && OpcodeFetchAtBound())
     FetchBoundReached();
   pc += 2;
   ExceptionPc = pc;

@@ -131,12 +131,12 @@ extern TM68000 M68000;
 // the closing prefetch of an instruction (or a jump's refill) to the opcode fetch of
 // the next, which moves it to entry 0; no instruction fetches an extension word after
 // its closing prefetch or a jump, so that no flag need tell whether it holds one. The
-// fetch pointer, pointing at entry 1's word while it holds one and otherwise at the
-// next word to fetch, is kept as the host location of the word at the fetch address,
-// in the block the stream is read from, so that a fetch reads it at once;
-// fetch_host_base maps ST addresses into that block. The pointer moves down as the
-// address moves up (the blocks are stored reversed), and stays above the bound's
-// pointer while the stream is in its block.
+// fetch pointer, pointing at the next word to fetch (past entry 1's word while it holds
+// one, so that the opcode fetch need not move it), is kept as the host location of the
+// word at the fetch address, in the block the stream is read from, so that a fetch
+// reads it at once; fetch_host_base maps ST addresses into that block. The pointer
+// moves down as the address moves up (the blocks are stored reversed), and stays above
+// the bound's pointer while the stream is in its block.
 extern uint16_t prefetch_buf[2];
 extern uintptr_t fetch_ptr;       // fetch_host_base - the fetch address
 extern uint32_t lpfetch_bound;    // the stream leaves its block when the fetch address reaches this
@@ -164,7 +164,7 @@ extern uint32_t fetch_block_words;
 extern bool fetch_block_is_ram;
 extern const uint8_t* fetch_block_end_minus_2; // Mem_End_minus_2 or Rom_End_minus_2 when it was chosen
 
-M68K_INLINE bool TM68000::OpcodeFetchAtBound() { return fetch_ptr - 2 <= fetch_ptr_bound; }
+M68K_INLINE bool TM68000::OpcodeFetchAtBound() { return fetch_ptr <= fetch_ptr_bound; }
 
 // The ST address of the word at the fetch pointer.
 inline uint32_t fetch_address() { return (uint32_t)(fetch_host_base - fetch_ptr); }
@@ -213,8 +213,9 @@ template <bool AFTER_CALL_FETCH> M68K_INLINE void TM68000::RefillInBlock(uint32_
 {
   pc = a;
   prefetch_buf[0] = AFTER_CALL_FETCH && UseSavedIrd ? SavedIrd : first;
-  fetch_ptr = fetch_host_base - a - 2;
-  prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+  uintptr_t second = fetch_host_base - a - 2;
+  prefetch_buf[1] = host_rd16((const uint8_t*)second);
+  fetch_ptr = second - 2;
   if (AFTER_CALL_FETCH)
     UseSavedIrd = false;
 }
@@ -256,8 +257,9 @@ M68K_INLINE bool next_word_in_queue() { return fetch_ptr - 2 > fetch_ptr_bound; 
 M68K_INLINE void TM68000::BranchRefill(uint32_t target)
 {
   pc = target;
-  fetch_ptr = fetch_host_base - target - 2;
-  uint32_t words = host_rd32((const uint8_t*)fetch_ptr);
+  uintptr_t second = fetch_host_base - target - 2;
+  uint32_t words = host_rd32((const uint8_t*)second);
+  fetch_ptr = second - 2;
   uint32_t queue = words >> 16 | words << 16;
   memcpy(prefetch_buf, &queue, 4);
 }
@@ -313,6 +315,7 @@ M68K_INLINE void TM68000::FetchWord(uint16_t& out)
 M68K_INLINE void TM68000::PrefetchIrcInBlock(int before)
 {
   prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+  fetch_ptr -= 2;
   InstructionTimeRound(before + 4);
 }
 
@@ -333,6 +336,7 @@ M68K_INLINE void TM68000::PrefetchIrcAfter(int plain)
     PrefetchIrcSlow();
   } else {
     prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+    fetch_ptr -= 2;
     cpu_cycles = (cpu_cycles - plain - 4) & -4;
   }
 }

@@ -150,12 +150,13 @@ M68K_INLINE bool move_in_ram()
   // -(An) makes the closing prefetch before the write, the others after it. The
   // fetch pointer taken before the write, which the compiler would have to read again
   // after it (a store into RAM does not change it).
-  const uint8_t* next_word = (const uint8_t*)fetch_ptr;
+  uintptr_t next_word = fetch_ptr;
   if (DEST_MODE == 4)
-    prefetch_buf[1] = host_rd16(next_word);
+    prefetch_buf[1] = host_rd16((const uint8_t*)next_word);
   host_write_sized<S>(ram_location<S>(a), value);
   if (DEST_MODE != 4)
-    prefetch_buf[1] = host_rd16(next_word);
+    prefetch_buf[1] = host_rd16((const uint8_t*)next_word);
+  fetch_ptr = next_word - 2;
   if (DEST_MODE != 2)
     r[8 + dest_reg] = (int32_t)(DEST_MODE == 3 ? at + dest_step : at);
   return true;

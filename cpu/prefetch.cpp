@@ -192,6 +192,7 @@ void TM68000::SetPCSlow(uint32_t address)
   note_stream_at_bound();
 }
 
+// The pointer ends past the two words (the I/O stream reads at pc and keeps its own).
 void TM68000::PrefetchSetPC()
 {
   if (fetch_region == FETCH_IO) {
@@ -199,20 +200,20 @@ void TM68000::PrefetchSetPC()
     prefetch_buf[1] = io_read_w(pc + 2);
   } else if (fetch_region == FETCH_NOT_FITTED) {
     prefetch_buf[0] = prefetch_buf[1] = 0xFFFF;
-    fetch_ptr -= 2;
+    fetch_ptr -= 4;
   } else if (fetch_region == FETCH_BLOCK) {
     uint32_t a = fetch_address();
     prefetch_buf[0] = block_word(a);
     // The word after the last one of a block is not read from the host.
     prefetch_buf[1] = a + 2 < lpfetch_bound ? block_word(a + 2) : 0xFFFF;
-    fetch_ptr -= 2;
+    fetch_ptr -= 4;
     if (UseSavedIrd)
       prefetch_buf[0] = SavedIrd;
   } else {
     uint32_t a = fetch_address();
     prefetch_buf[0] = region_word(a);
     prefetch_buf[1] = a + 2 < lpfetch_bound ? region_word(a + 2) : 0xFFFF;
-    fetch_ptr -= 2;
+    fetch_ptr -= 4;
     if (UseSavedIrd)
       prefetch_buf[0] = SavedIrd;
   }
@@ -250,6 +251,7 @@ void TM68000::PrefetchIrcSlow()
     PrefetchIrcSpecial();
   else
     prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
+  fetch_ptr -= 2;
   note_stream_at_bound();
   InstructionTimeRound(4);
 }

@@ -77,7 +77,11 @@ TEST(Prefetch, TheStreamEndsWithABusErrorPastTheFiller)
   m.start(ram - 2);
   jmp_buf recovery;
   pJmpBuf = &recovery;
-  uint32_t fetched = 0;
+  // The opcode fetch as the instruction step makes it (the queue's head), then words
+  // of the stream one after the other.
+  prefetch_buf[0] = prefetch_buf[1];
+  pc += 2;
+  uint32_t fetched = 1;
   if (setjmp(recovery) == 0) {
     for (;;) {
       uint16_t w;
