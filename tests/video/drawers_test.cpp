@@ -19,6 +19,32 @@ namespace {
 enum Kind { LOW, LOW_DW, LOW_400, MED, MED_400, HI };
 const char *kind_name[] = {"low", "low_dw", "low_400", "med", "med_400", "hi"};
 
+#define OLD_FOR(N) void old_draw_scanline_##N##_lowres_pixelwise(int, int, int, int); \
+  void old_draw_scanline_##N##_lowres_pixelwise_dw(int, int, int, int); \
+  void old_draw_scanline_##N##_lowres_pixelwise_400(int, int, int, int); \
+  void old_draw_scanline_##N##_medres_pixelwise(int, int, int, int); \
+  void old_draw_scanline_##N##_medres_pixelwise_400(int, int, int, int); \
+  void old_draw_scanline_##N##_hires(int, int, int, int);
+}
+OLD_FOR(8) OLD_FOR(16) OLD_FOR(24) OLD_FOR(32)
+namespace {
+LPPIXELWISEPROC old_drawer(int bpp, Kind k) {
+  static const LPPIXELWISEPROC t[4][6] = {
+      {old_draw_scanline_8_lowres_pixelwise, old_draw_scanline_8_lowres_pixelwise_dw,
+       old_draw_scanline_8_lowres_pixelwise_400, old_draw_scanline_8_medres_pixelwise,
+       old_draw_scanline_8_medres_pixelwise_400, old_draw_scanline_8_hires},
+      {old_draw_scanline_16_lowres_pixelwise, old_draw_scanline_16_lowres_pixelwise_dw,
+       old_draw_scanline_16_lowres_pixelwise_400, old_draw_scanline_16_medres_pixelwise,
+       old_draw_scanline_16_medres_pixelwise_400, old_draw_scanline_16_hires},
+      {old_draw_scanline_24_lowres_pixelwise, old_draw_scanline_24_lowres_pixelwise_dw,
+       old_draw_scanline_24_lowres_pixelwise_400, old_draw_scanline_24_medres_pixelwise,
+       old_draw_scanline_24_medres_pixelwise_400, old_draw_scanline_24_hires},
+      {old_draw_scanline_32_lowres_pixelwise, old_draw_scanline_32_lowres_pixelwise_dw,
+       old_draw_scanline_32_lowres_pixelwise_400, old_draw_scanline_32_medres_pixelwise,
+       old_draw_scanline_32_medres_pixelwise_400, old_draw_scanline_32_hires}};
+  return t[bpp - 1][k];
+}
+
 LPPIXELWISEPROC drawer(int bpp, Kind k) {
   static const LPPIXELWISEPROC t[4][6] = {
       {draw_scanline_8_lowres_pixelwise, draw_scanline_8_lowres_pixelwise_dw,
@@ -64,7 +90,8 @@ std::vector<uint32_t> reference(Kind k, int left, int picture, int right, int fi
   for (int i = 0; i < left * scale; i++) put(pal[0]);
   for (int p = 0; p < picture * scale; p++) {
     int n = fine + p, group = n / 16, bit = 15 - n % 16, idx = 0;
-    for (int pl = planes - 1; pl >= 0; pl--) {
+    // A negative offset: the picture starts before the fetched data, on the background.
+    for (int pl = planes - 1; pl >= 0 && n >= 0; pl--) {
       idx = (idx << 1) | int((st_word(a + uint32_t(group * planes * 2 + pl * 2)) >> bit) & 1);
     }
     put(pal[idx]);
@@ -114,9 +141,21 @@ protected:
                                     << " of " << width);
     Image img(bpp, width, 3);
     img.aim(1, x);
+    std::vector<uint8_t> old_out;
+    uint8_t *old_dest;
     uint8_t *start = draw_dest_ad;
     std::vector<uint8_t> before = img.buf;
+    {
+      std::vector<uint8_t> keep = img.buf;
+      old_drawer(bpp, k)(left, picture, right, fine);
+      old_out = img.buf;
+      old_dest = draw_dest_ad;
+      img.buf = keep;
+      draw_dest_ad = start;
+    }
     drawer(bpp, k)(left, picture, right, fine);
+    ASSERT_EQ(old_out, img.buf) << "old and new differ";
+    ASSERT_EQ(old_dest, draw_dest_ad);
     std::vector<uint32_t> want = reference(k, left, picture, right, fine);
     size_t room = size_t(width - x);
     size_t n = want.size() < room ? want.size() : room;
@@ -149,6 +188,34 @@ TEST_F(Drawers, EveryDrawerMatchesTheReference) {
       for (const Case &c : colour) check(bpp, k, c.left, c.picture, c.right, c.fine, 0, 1600);
     }
     for (const Case &c : mono) check(bpp, HI, c.left, c.picture, c.right, c.fine, 0, 800);
+  }
+}
+
+// Random pieces, wherever they land in a row and whatever the palette: each drawer writes
+// exactly the reference's pixels. Every palette is used for several calls in a row, as the
+// lines of a frame use it, and palettes come back, as the parts of a split picture do.
+TEST_F(Drawers, RandomPiecesMatchTheReference) {
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+  uint32_t palettes[3][16];
+  for (auto &p : palettes)
+    for (uint32_t &v : p) v = rng();
+  const int palette_order[8] = {0, 0, 1, 1, 0, 2, 2, 0};
+  for (int block = 0; block < 250; block++) {
+    int bpp = pick(1, 4);
+    Kind k = Kind(pick(0, 5));
+    for (int call = 0; call < 8; call++) {
+      memcpy(pal, palettes[palette_order[call]], sizeof pal);
+      STpal[0] = uint16_t(rng() & 1);
+      shifter_draw_pointer = rng() % 6 == 0 ? mem_len - uint32_t(pick(0, 400)) : rng() & 0x1FFFFE;
+      int width = pick(16, 900), x = pick(0, width);
+      if (k == HI) {
+        check(bpp, k, pick(-12, 5), pick(0, 72), pick(-12, 5), 0, x, width);
+      } else {
+        check(bpp, k, pick(-4, 40), pick(0, 420), pick(-4, 40), pick(-15, 16), x, width);
+      }
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
