@@ -288,8 +288,9 @@ void draw(bool osd) {
   int old_scan_y = scan_y, old_drawn = scanline_drawn_so_far, old_pixel = shifter_pixel;
   uint32_t old_sdp = shifter_draw_pointer, old_start = shifter_draw_pointer_at_start_of_line;
   shifter_draw_pointer = xbios2;
-  if (!draw_lock) {
-    draw_begin();
+  // Without a host image to draw into (none was made, or there is no display at all) there
+  // is nothing to redraw.
+  if (!draw_lock && draw_begin() == 0) {
     int first = 0, last = shifter_y;
     if (extended_monitor) {
       last = Disp.SurfaceHeight < em_height ? Disp.SurfaceHeight : em_height;
