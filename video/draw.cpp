@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "video/display.h"
+#include "video/line_cache.h"
 #include "machine/shell_services.h"
 #include "machine/emudetect.h"
 #include "machine/event_plan.h"
@@ -246,6 +247,7 @@ int draw_begin() {
               draw_blit_source_rect.left * BytesPerPixel;
   draw_set_dest(draw_mem);
   draw_dest_next_scanline = draw_mem + draw_dest_increase_y;
+  line_cache_frame_start();
   if (draw_grille_black) {
     if (draw_dest_increase_y > draw_line_length && draw_fs_fx == 1) {
       // The rows between the lines of the scan-line effect.
@@ -254,6 +256,7 @@ int draw_begin() {
       uint8_t *p = draw_dest_ad + draw_line_length;
       for (int i = 0; i < rows && p + bytes <= draw_image_end; i++, p += draw_dest_increase_y) {
         memset(p, 0, bytes);
+        line_cache_rows_drawn_over(int((p - Disp.ImageData()) / draw_line_length), 1);
       }
     }
     draw_grille_black--;

@@ -470,3 +470,20 @@ VEMRA_DRAWERS_FOR(16, 2)
 VEMRA_DRAWERS_FOR(24, 3)
 VEMRA_DRAWERS_FOR(32, 4)
 #undef VEMRA_DRAWERS_FOR
+
+DrawerLayout drawer_layout(LPPIXELWISEPROC d) {
+  static const struct {
+    LPPIXELWISEPROC drawer;
+    DrawerLayout layout;
+  } known[] = {
+#define VEMRA_LAYOUTS_FOR(N)                                                                    \
+  {draw_scanline_##N##_lowres_pixelwise, {4, false}}, {draw_scanline_##N##_lowres_pixelwise_dw, {4, false}}, \
+      {draw_scanline_##N##_lowres_pixelwise_400, {4, true}}, {draw_scanline_##N##_medres_pixelwise, {2, false}}, \
+      {draw_scanline_##N##_medres_pixelwise_400, {2, true}}, {draw_scanline_##N##_hires, {1, false}},
+      VEMRA_LAYOUTS_FOR(8) VEMRA_LAYOUTS_FOR(16) VEMRA_LAYOUTS_FOR(24) VEMRA_LAYOUTS_FOR(32)
+#undef VEMRA_LAYOUTS_FOR
+  };
+  for (const auto &k : known)
+    if (k.drawer == d) return k.layout;
+  return {0, false};
+}

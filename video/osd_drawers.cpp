@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rc/pictures.h"
+#include "video/line_cache.h"
 #include "video/display.h"
 #include "video/draw.h"
 #include "video/osd.h"
@@ -96,6 +97,7 @@ void glyph(const uint8_t *rows, uint8_t *base, int x, int y, int line_length, ui
   if (c1 > 32) c1 = 32;
   if (r1 > n_rows) r1 = n_rows;
   if (c0 >= c1 || r0 >= r1) return;
+  line_cache_rows_drawn_over(int(y + r0 - it), int(r1 - r0));
   for (long r = r0; r < r1; r++) {
     // Shifted so that the first visible column is bit 31.
     uint32_t dark = word_at(rows + 8 * r) << c0, col = word_at(rows + 8 * r + 4) << c0;
@@ -133,6 +135,8 @@ template <int B> void black_box(uint8_t *base, int x, int y, int w, int h, int l
   if (w <= 1 || h <= 0) return;
   BoxPainter<B> p{base, line_length, 0, 0, 0, 0};
   if (!osd_image_rect(base, line_length, B, p.il, p.it, p.ir, p.ib)) return;
+  int top = max_of(y, p.it), bottom = min_of(y + h, p.ib);
+  if (top < bottom) line_cache_rows_drawn_over(top - p.it, bottom - top);
   p.row(x, y, w - 1);
   for (int j = y + 1; j <= y + h - 2; j++) {
     p.dot(x, j);
@@ -146,6 +150,7 @@ template <int B, class F> void bar(int x, int y, int count, F change) {
   int il, it, ir, ib;
   if (count <= 0 || !osd_image_rect(draw_mem, draw_line_length, B, il, it, ir, ib)) return;
   if (y < it || y >= ib) return;
+  line_cache_rows_drawn_over(y - it, 1);
   long end = long(x) + count;
   if (end > ir) end = ir;
   for (int px = max_of(x, il); px < end; px++) change(at(draw_mem, px, y, draw_line_length, B), px - x);

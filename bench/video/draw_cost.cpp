@@ -6,7 +6,7 @@
 //            EmuTOS has booted, on an STF with 1 MB: the picture never changes;
 //   desktop  the EmuTOS desktop on an STE, its sound mixed into the output ring;
 //   scroll   an STE scrolling its whole screen one pixel every frame by hardware scrolling
-//            (hscroll.s): every line differs from the last frame's.
+//            (tests/video/st/hscroll.s): every line differs from the last frame's.
 // With no scenario named, all three. Each figure is one run of this program under valgrind,
 // measuring 50 frames once the scenario is under way.
 //

@@ -8,7 +8,7 @@
         .set    screen, 0x40000
         .set    width, 320                | bytes of one line of the wide picture
 
-        .include "../../tests/video/st/rom_header.s"
+        .include "rom_header.s"
         .text
         rom_header start
 

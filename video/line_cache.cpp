@@ -1,0 +1,206 @@
+#include "video/line_cache.h"
+
+#include <cstring>
+#include <vector>
+
+#include "cpu/stmemory.h"
+#include "video/display.h"
+#include "video/draw.h"
+#include "video/drawers.h"
+#include "video/shifter.h"
+
+namespace {
+
+const int MAX_PIECES = 8;
+// The bytes a row's pieces may read together: a whole line with both borders open, and a
+// group more for each piece that starts inside a group.
+const int MAX_SOURCE = 256 + 8 * MAX_PIECES;
+
+struct Piece {
+  LPPIXELWISEPROC drawer;
+  int left, picture, right, fine;
+  uint8_t *dest, *dest_after;
+  int source_bytes;
+  int ink;  // monochrome: the bit of palette entry 0 that chooses ink and paper
+  uint32_t palette[16];
+};
+
+// What the pieces of one host row drew, in order, and the video memory they read, one piece's
+// bytes after the other.
+struct RowRecord {
+  uint32_t generation = 0;  // valid while equal to the current generation
+  int pieces = 0;
+  Piece piece[MAX_PIECES];
+  uint8_t source[MAX_SOURCE];
+};
+
+std::vector<RowRecord> rows;
+uint32_t generation = 1;
+
+// The image the records describe.
+const uint8_t *image = nullptr;
+long image_rows = 0;
+int image_line_length = 0;
+
+uint32_t frame = 0;
+
+// The line being drawn: the row end it is drawn up to (null: none yet), the frame, whether
+// its pieces are kept, the next piece's number, the pieces of the record still to compare
+// with (none after the first difference), the next piece's place in the record's source
+// bytes, and the end of what the line's pieces wrote so far.
+struct {
+  uint8_t *row_end = nullptr;
+  uint32_t frame = 0;
+  RowRecord *rec = nullptr;
+  bool recording = false;
+  int piece = 0;
+  int comparable = 0;
+  int source = 0;
+  uint8_t *written_to = nullptr;
+} line;
+
+LPPIXELWISEPROC known_drawer = nullptr;
+DrawerLayout known_layout = {0, false};
+
+void draw_uncached(int left, int picture, int right, int fine) { draw_scanline(left, picture, right, fine); }
+
+// A new line starts with a piece drawn up to row_end: whether its pieces can be kept, and
+// what its record holds to compare with.
+void start_line(uint8_t *row_end, const DrawerLayout &lay) {
+  line.row_end = row_end;
+  line.frame = frame;
+  line.piece = 0;
+  line.source = 0;
+  line.written_to = nullptr;
+  line.comparable = 0;
+  line.rec = nullptr;
+  line.recording = false;
+  if (image == nullptr || draw_line_length != image_line_length ||
+      draw_image_end != image + long(image_rows) * image_line_length) {
+    // Not the image the records describe.
+    line_cache_forget();
+    return;
+  }
+  if (row_end <= image || row_end > draw_image_end) return;  // the drawer writes nothing
+  if (lay.tall && draw_dest_increase_y < 2 * draw_line_length) {
+    // Its second row is the next line's: which line's pixels a row holds is not known.
+    line_cache_forget();
+    return;
+  }
+  line.recording = true;
+  RowRecord &rec = rows[size_t((row_end - 1 - image) / image_line_length)];
+  line.rec = &rec;
+  line.comparable = rec.generation == generation ? rec.pieces : 0;
+  rec.generation = generation;
+  rec.pieces = 0;
+}
+
+}  // namespace
+
+void line_cache_forget() { generation++; }
+
+void line_cache_frame_start() {
+  frame++;
+  line.row_end = nullptr;
+  const uint8_t *data = Disp.ImageData();
+  int length = Disp.ImageLineLength();
+  long height = Disp.SurfaceHeight;
+  if (data != image || length != image_line_length || height != image_rows) {
+    image = data;
+    image_line_length = length;
+    image_rows = data ? height : 0;
+    rows.assign(size_t(image_rows), RowRecord());
+    line_cache_forget();
+  }
+}
+
+void line_cache_rows_drawn_over(int first_row, int n) {
+  // A line drawn on two rows keeps its record on the first.
+  for (long r = long(first_row) - 1; r < long(first_row) + n; r++) {
+    if (r >= 0 && r < image_rows) rows[size_t(r)].generation = 0;
+  }
+}
+
+namespace {
+
+// A piece that differs from the record's: kept in the record, then drawn.
+__attribute__((noinline)) void keep_and_draw(Piece &pc, RowRecord &rec, const uint8_t *src, int n, int ink,
+                                             int left, int picture, int right, int fine) {
+  line.comparable = line.piece;
+  pc.drawer = draw_scanline;
+  pc.left = left;
+  pc.picture = picture;
+  pc.right = right;
+  pc.fine = fine;
+  pc.dest = draw_dest_ad;
+  pc.source_bytes = n;
+  pc.ink = ink;
+  memcpy(pc.palette, pal, sizeof pc.palette);
+  if (n > 0) memcpy(rec.source + line.source, src, size_t(n));
+  draw_uncached(left, picture, right, fine);
+  pc.dest_after = draw_dest_ad;
+}
+
+// A piece drawn without being kept: nothing later in its line is kept either.
+__attribute__((noinline)) void draw_unkept(int left, int picture, int right, int fine) {
+  line.recording = false;
+  draw_uncached(left, picture, right, fine);
+}
+
+}  // namespace
+
+void draw_line_piece(int left, int picture, int right, int fine) {
+  if (draw_scanline != known_drawer) {
+    known_drawer = draw_scanline;
+    known_layout = drawer_layout(draw_scanline);
+  }
+  const DrawerLayout lay = known_layout;
+  if (lay.planes == 0) {
+    // Not a line drawer of the table (or the empty one): what it writes is not known.
+    if (draw_scanline == draw_scanline_dont) return;
+    draw_uncached(left, picture, right, fine);
+    line_cache_forget();
+    return;
+  }
+  uint8_t *row_end = draw_dest_row_end;
+  if (row_end != line.row_end || line.frame != frame) start_line(row_end, lay);
+  if (!line.recording || draw_dest_ad == nullptr || draw_dest_ad >= row_end) {
+    // Not kept, or at the row's end where the drawer writes nothing.
+    draw_uncached(left, picture, right, fine);
+    return;
+  }
+
+  // Where the piece reads, and whether the record can hold it.
+  uint32_t a = shifter_draw_pointer & 0xFFFFFF;
+  while (a >= mem_len && mem_len > 0) a -= mem_len;
+  const int n = drawer_source_bytes(lay.planes, picture, fine);
+  const uint8_t *src = n > 0 && Mem_End != nullptr && a + uint32_t(n) <= mem_len + 320 ? Mem_End - a - n : nullptr;
+  const int k = line.piece;
+  if (k >= MAX_PIECES || (n > 0 && src == nullptr) || line.source + n > MAX_SOURCE || draw_dest_ad < line.written_to) {
+    draw_unkept(left, picture, right, fine);
+    return;
+  }
+
+  RowRecord &rec = *line.rec;
+  Piece &pc = rec.piece[k];
+  const int ink = STpal[0] & 1;
+  bool same = k < line.comparable && pc.drawer == draw_scanline && pc.dest == draw_dest_ad && pc.left == left &&
+              pc.picture == picture && pc.right == right && pc.fine == fine && pc.source_bytes == n &&
+              (lay.planes == 1 ? pc.ink == ink : memcmp(pc.palette, pal, sizeof pc.palette) == 0) &&
+              (n == 0 || memcmp(rec.source + line.source, src, size_t(n)) == 0);
+  if (same) {
+    draw_dest_ad = pc.dest_after;
+  } else {
+    keep_and_draw(pc, rec, src, n, ink, left, picture, right, fine);
+  }
+  // The monochrome drawer leaves draw_dest_ad where it was: its end is its units of 16.
+  uint8_t *end = pc.dest_after;
+  if (lay.planes == 1) {
+    long units = long(left > 0 ? left : 0) + (picture > 0 ? picture : 0) + (right > 0 ? right : 0);
+    end = units * 16 * BytesPerPixel < row_end - pc.dest ? pc.dest + units * 16 * BytesPerPixel : row_end;
+  }
+  if (end > line.written_to) line.written_to = end;
+  line.source += n;
+  line.piece = k + 1;
+  rec.pieces = k + 1;
+}
