@@ -44,13 +44,14 @@ int image_line_length = 0;
 
 uint32_t frame = 0;
 
-// The line being drawn: the row end it is drawn up to (null: none yet), the frame, whether
-// its pieces are kept, the next piece's number, the pieces of the record still to compare
+// The line being drawn: the row end it is drawn up to (null: none yet), the frame, its row
+// and record, whether its pieces are kept, the next piece's number, the pieces of the record still to compare
 // with (none after the first difference), the next piece's place in the record's source
 // bytes, and the end of what the line's pieces wrote so far.
 struct {
   uint8_t *row_end = nullptr;
   uint32_t frame = 0;
+  long row = 0;
   RowRecord *rec = nullptr;
   bool recording = false;
   int piece = 0;
@@ -66,7 +67,7 @@ void draw_uncached(int left, int picture, int right, int fine) { draw_scanline(l
 
 // A new line starts with a piece drawn up to row_end: whether its pieces can be kept, and
 // what its record holds to compare with.
-void start_line(uint8_t *row_end, const DrawerLayout &lay) {
+void start_line(uint8_t *row_end) {
   line.row_end = row_end;
   line.frame = frame;
   line.piece = 0;
@@ -82,13 +83,9 @@ void start_line(uint8_t *row_end, const DrawerLayout &lay) {
     return;
   }
   if (row_end <= image || row_end > draw_image_end) return;  // the drawer writes nothing
-  if (lay.tall && draw_dest_increase_y < 2 * draw_line_length) {
-    // Its second row is the next line's: which line's pixels a row holds is not known.
-    line_cache_forget();
-    return;
-  }
   line.recording = true;
-  RowRecord &rec = rows[size_t((row_end - 1 - image) / image_line_length)];
+  line.row = (row_end - 1 - image) / image_line_length;
+  RowRecord &rec = rows[size_t(line.row)];
   line.rec = &rec;
   line.comparable = rec.generation == generation ? rec.pieces : 0;
   rec.generation = generation;
@@ -162,8 +159,16 @@ void draw_line_piece(int left, int picture, int right, int fine) {
     line_cache_forget();
     return;
   }
+  if (lay.tall && draw_dest_increase_y < 2 * draw_line_length) {
+    // Its second row is the next line's: which line's pixels a row holds is not known.
+    draw_uncached(left, picture, right, fine);
+    line_cache_forget();
+    return;
+  }
   uint8_t *row_end = draw_dest_row_end;
-  if (row_end != line.row_end || line.frame != frame) start_line(row_end, lay);
+  if (row_end != line.row_end || line.frame != frame) start_line(row_end);
+  // The row below a double-height piece holds the piece's pixels, whatever its record says.
+  if (lay.tall && line.rec != nullptr && line.row + 1 < image_rows) rows[size_t(line.row + 1)].generation = 0;
   if (!line.recording || draw_dest_ad == nullptr || draw_dest_ad >= row_end) {
     // Not kept, or at the row's end where the drawer writes nothing.
     draw_uncached(left, picture, right, fine);

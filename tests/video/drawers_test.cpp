@@ -19,32 +19,6 @@ namespace {
 enum Kind { LOW, LOW_DW, LOW_400, MED, MED_400, HI };
 const char *kind_name[] = {"low", "low_dw", "low_400", "med", "med_400", "hi"};
 
-#define OLD_FOR(N) void old_draw_scanline_##N##_lowres_pixelwise(int, int, int, int); \
-  void old_draw_scanline_##N##_lowres_pixelwise_dw(int, int, int, int); \
-  void old_draw_scanline_##N##_lowres_pixelwise_400(int, int, int, int); \
-  void old_draw_scanline_##N##_medres_pixelwise(int, int, int, int); \
-  void old_draw_scanline_##N##_medres_pixelwise_400(int, int, int, int); \
-  void old_draw_scanline_##N##_hires(int, int, int, int);
-}
-OLD_FOR(8) OLD_FOR(16) OLD_FOR(24) OLD_FOR(32)
-namespace {
-LPPIXELWISEPROC old_drawer(int bpp, Kind k) {
-  static const LPPIXELWISEPROC t[4][6] = {
-      {old_draw_scanline_8_lowres_pixelwise, old_draw_scanline_8_lowres_pixelwise_dw,
-       old_draw_scanline_8_lowres_pixelwise_400, old_draw_scanline_8_medres_pixelwise,
-       old_draw_scanline_8_medres_pixelwise_400, old_draw_scanline_8_hires},
-      {old_draw_scanline_16_lowres_pixelwise, old_draw_scanline_16_lowres_pixelwise_dw,
-       old_draw_scanline_16_lowres_pixelwise_400, old_draw_scanline_16_medres_pixelwise,
-       old_draw_scanline_16_medres_pixelwise_400, old_draw_scanline_16_hires},
-      {old_draw_scanline_24_lowres_pixelwise, old_draw_scanline_24_lowres_pixelwise_dw,
-       old_draw_scanline_24_lowres_pixelwise_400, old_draw_scanline_24_medres_pixelwise,
-       old_draw_scanline_24_medres_pixelwise_400, old_draw_scanline_24_hires},
-      {old_draw_scanline_32_lowres_pixelwise, old_draw_scanline_32_lowres_pixelwise_dw,
-       old_draw_scanline_32_lowres_pixelwise_400, old_draw_scanline_32_medres_pixelwise,
-       old_draw_scanline_32_medres_pixelwise_400, old_draw_scanline_32_hires}};
-  return t[bpp - 1][k];
-}
-
 LPPIXELWISEPROC drawer(int bpp, Kind k) {
   static const LPPIXELWISEPROC t[4][6] = {
       {draw_scanline_8_lowres_pixelwise, draw_scanline_8_lowres_pixelwise_dw,
@@ -141,21 +115,9 @@ protected:
                                     << " of " << width);
     Image img(bpp, width, 3);
     img.aim(1, x);
-    std::vector<uint8_t> old_out;
-    uint8_t *old_dest;
     uint8_t *start = draw_dest_ad;
     std::vector<uint8_t> before = img.buf;
-    {
-      std::vector<uint8_t> keep = img.buf;
-      old_drawer(bpp, k)(left, picture, right, fine);
-      old_out = img.buf;
-      old_dest = draw_dest_ad;
-      img.buf = keep;
-      draw_dest_ad = start;
-    }
     drawer(bpp, k)(left, picture, right, fine);
-    ASSERT_EQ(old_out, img.buf) << "old and new differ";
-    ASSERT_EQ(old_dest, draw_dest_ad);
     std::vector<uint32_t> want = reference(k, left, picture, right, fine);
     size_t room = size_t(width - x);
     size_t n = want.size() < room ? want.size() : room;
@@ -216,6 +178,33 @@ TEST_F(Drawers, RandomPiecesMatchTheReference) {
       }
       if (HasFatalFailure()) return;
     }
+  }
+}
+
+// What the line cache compares: the bytes a drawer reads lie within drawer_source_bytes of
+// the line's address, whatever the piece; the bytes after them change nothing.
+TEST_F(Drawers, ReadsNoByteBeyondItsSourceBytes) {
+  std::mt19937 rng(17);
+  auto pick = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+  for (int round = 0; round < 600; round++) {
+    const int bpp = pick(1, 4);
+    const Kind k = Kind(pick(0, 5));
+    const DrawerLayout lay = drawer_layout(drawer(bpp, k));
+    ASSERT_EQ(k == HI ? 1 : k == MED || k == MED_400 ? 2 : 4, lay.planes);
+    ASSERT_EQ(k == LOW_400 || k == MED_400, lay.tall);
+    int left = pick(-4, 40), picture = pick(0, 420), right = pick(-4, 40), fine = pick(-15, 16);
+    if (k == HI) left = pick(-12, 5), picture = pick(0, 72), right = pick(-12, 5), fine = 0;
+    shifter_draw_pointer = uint32_t(pick(0, 0x8000)) & ~1u;
+    const uint32_t end = shifter_draw_pointer + uint32_t(drawer_source_bytes(lay.planes, picture, fine));
+    const int width = pick(16, 900), x = pick(0, width);
+    Image a(bpp, width, 3), b(bpp, width, 3);
+    a.aim(1, x);
+    drawer(bpp, k)(left, picture, right, fine);
+    for (uint32_t i = end; i < end + 64; i++) vtest::ram_poke(i, uint8_t(~vtest::ram_peek(i)));
+    b.aim(1, x);
+    drawer(bpp, k)(left, picture, right, fine);
+    ASSERT_EQ(a.buf, b.buf) << kind_name[k] << " bpp " << bpp << " (" << left << ", " << picture << ", "
+                            << right << ", " << fine << ")";
   }
 }
 

@@ -6,18 +6,31 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <vector>
 
+#include "../support/tempdir.h"
 #include "cpu/stmemory.h"
 #include "headless.h"
 #include "machine/option.h"
+#include "storage/blank_disk.h"
 #include "storage/gemdos.h"
 #include "support/clock.h"
 #include "video/display.h"
 #include "video/draw.h"
+#include "video/line_cache.h"
 #include "video/osd.h"
 #include "video/palette.h"
 #include "video/shifter.h"
+
+// The host's clock stands still in these tests: TOS shows the time it booted at on its boot
+// screen, and runs whose pictures are compared must show the same time.
+extern "C" time_t time(time_t *t) {
+  const time_t fixed = 1700000000;
+  if (t) *t = fixed;
+  return fixed;
+}
 
 namespace {
 
@@ -112,6 +125,19 @@ TEST_F(LineCache, NewImageIsDrawnWhole) {
   EXPECT_EQ(before, picture());
 }
 
+// A large window draws every line on two rows; back in the normal window every row is a line
+// of its own again, the second rows of the large picture included.
+TEST_F(LineCache, RowsOfALargerPictureAreDrawnAgain) {
+  boot_desktop();
+  std::vector<uint32_t> before = picture();
+  CanUse_400 = 1;
+  headless_run_frames(1);
+  ASSERT_EQ(640, draw_blit_source_rect.right);
+  CanUse_400 = 0;
+  headless_run_frames(1);
+  EXPECT_EQ(before, picture());
+}
+
 TEST_F(LineCache, BrightnessShowsOnTheNextFrame) {
   boot_desktop();
   std::vector<uint32_t> before = picture();
@@ -185,6 +211,123 @@ TEST(LineCacheScroll, EveryFrameShowsItsScrollPosition) {
       }
     }
   }
+}
+
+// The same runs twice, once as they go and once with every frame drawn whole (the records
+// forgotten before each): every frame's picture is the same, byte for byte. The runs change
+// their pictures in every way the tests above do one at a time, and then some: TOS drawing
+// while the lines are fetched, a window opened and dragged, every drawer size, the borders,
+// the border tricks of both models, monochrome.
+struct Run {
+  HeadlessOptions options;
+  std::function<void(const std::function<void(int)> &)> play;  // given a "run n frames"
+};
+
+uint64_t picture_hash() {
+  uint64_t h = 1469598103934665603ull;
+  const int w = draw_blit_source_rect.right, rows = draw_blit_source_rect.bottom;
+  for (int y = 0; y < rows; y++) {
+    const uint8_t *p = Disp.ImageData() + y * Disp.ImageLineLength();
+    for (int i = 0; i < w; i += 2) {
+      uint64_t v;
+      memcpy(&v, p + 4 * i, 8);
+      h = (h ^ v) * 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+std::vector<uint64_t> frame_hashes(const Run &run, bool whole) {
+  std::vector<uint64_t> hashes;
+  std::string error;
+  EXPECT_TRUE(headless_start(run.options, error)) << error;
+  run.play([&](int frames) {
+    for (int i = 0; i < frames; i++) {
+      if (whole) line_cache_forget();
+      headless_run_frames(1);
+      hashes.push_back(picture_hash());
+    }
+  });
+  return hashes;
+}
+
+void expect_same_frames(const Run &run) {
+  std::vector<uint64_t> cached = frame_hashes(run, false), whole = frame_hashes(run, true);
+  ASSERT_EQ(whole.size(), cached.size());
+  for (size_t i = 0; i < whole.size(); i++) ASSERT_EQ(whole[i], cached[i]) << "frame " << i;
+}
+
+HeadlessOptions drawn(const char *tos, int model, bool borders = false, bool mono = false) {
+  HeadlessOptions o;
+  o.tos = tos;
+  o.model = model;
+  o.draw = true;
+  o.borders = borders;
+  o.mono = mono;
+  return o;
+}
+
+// Boots to the desktop, then opens the window of drive A and drags it, in each size mode.
+void desktop_and_window(const std::function<void(int)> &frames) {
+  frames(25 * 60);
+  auto move = [&](int dx, int dy) {
+    headless_mouse_move(dx, dy);
+    frames(3);
+  };
+  auto button = [&](bool down, int n) {
+    headless_mouse_button(0, down);
+    frames(n);
+  };
+  for (int mode = 0; mode < 3; mode++) {
+    CanUse_400 = mode > 0;
+    draw_fs_fx = mode == 2;
+    for (int i = 0; i < 8; i++) move(-50, 50);
+    move(36, 0);
+    for (int i = 0; i < 4; i++) move(0, -42);
+    button(true, 2), button(false, 2), button(true, 2), button(false, 60);
+    move(64, 19);
+    button(true, 10);
+    for (int i = 0; i < 8; i++) move(5 + 3 * mode, 4);
+    button(false, 30);
+  }
+  CanUse_400 = 0;
+  draw_fs_fx = 0;
+  move(-20, -20);
+}
+
+TEST_F(LineCache, DesktopFramesAreThoseDrawnWhole) {
+  TempDir dir;
+  HeadlessOptions o = drawn(VEMRA_EMUTOS, STE);
+  o.disk[0] = dir / "a.st";
+  ASSERT_EQ(1, floppy_create_blank_image(o.disk[0].c_str(), 1440, 9, 2));
+  expect_same_frames({o, desktop_and_window});
+}
+
+TEST_F(LineCache, DesktopWithBordersFramesAreThoseDrawnWhole) {
+  expect_same_frames({drawn(VEMRA_EMUTOS, STF, true), [](const std::function<void(int)> &f) { f(25 * 60 + 100); }});
+}
+
+TEST(LineCacheRuns, TricksAndScrollFramesAreThoseDrawnWhole) {
+  for (int model : {STE, STF}) {
+    for (int state : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "model " << model << " wake-up state " << state);
+      expect_same_frames({drawn(TRICKS_ROM, model, true), [state](const std::function<void(int)> &f) {
+                            KVLOption.WakeUpState = uint8_t(state);
+                            f(60);
+                          }});
+    }
+  }
+  KVLOption.WakeUpState = 0;
+  expect_same_frames({drawn(HSCROLL_ROM, STE), [](const std::function<void(int)> &f) { f(80); }});
+  expect_same_frames({drawn(HSCROLL_ROM, STE, true), [](const std::function<void(int)> &f) { f(80); }});
+}
+
+// Last of all: a colour machine started after a monochrome run in the same process does not
+// show the same first frames twice.
+class LineCacheMonochrome : public LineCache {};
+
+TEST_F(LineCacheMonochrome, DesktopFramesAreThoseDrawnWhole) {
+  expect_same_frames({drawn(VEMRA_EMUTOS, MEGA_ST4, false, true), [](const std::function<void(int)> &f) { f(25 * 72 + 100); }});
 }
 
 }  // namespace
