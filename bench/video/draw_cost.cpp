@@ -10,8 +10,14 @@
 // With no scenario named, all three. Each figure is one run of this program under valgrind,
 // measuring 50 frames once the scenario is under way.
 //
-// draw-cost --measure SCENARIO drawn|undrawn COUNT_FILE is the part run under valgrind; it
-// writes the emulated cycles measured into COUNT_FILE.
+// draw-cost drawers: host instructions per ST pixel of each line drawer, 200 lines of a whole
+// low-resolution (320 pixels), medium-resolution (640) or monochrome (640) picture of varied
+// video memory in one palette, for each host pixel size.
+//
+// draw-cost --measure SCENARIO drawn|undrawn COUNT_FILE and draw-cost --measure-drawer BPP
+// KIND COUNT_FILE are the parts run under valgrind; they write the emulated cycles, or the
+// pixels, measured into COUNT_FILE.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,9 +34,13 @@
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "headless.h"
+#include "machine/mmu.h"
 #include "machine/option.h"
 #include "machine/run.h"
 #include "sound/test_output.h"
+#include "video/draw.h"
+#include "video/drawers.h"
+#include "video/shifter.h"
 
 extern char **environ;
 
@@ -106,6 +116,59 @@ int measure(const std::string &name, bool drawn, const char *count_file) {
   return 0;
 }
 
+// The drawers by kind, and the ST pixels of a line each draws here.
+const char *const drawer_kinds[] = {"low", "low_dw", "low_400", "med", "med_400", "hi"};
+const int KINDS = 6;
+
+LPPIXELWISEPROC drawer_of(int bpp, int kind) {
+  static const LPPIXELWISEPROC t[4][KINDS] = {
+#define VEMRA_DRAWER_ROW(N)                                                                       \
+  {draw_scanline_##N##_lowres_pixelwise, draw_scanline_##N##_lowres_pixelwise_dw,                 \
+   draw_scanline_##N##_lowres_pixelwise_400, draw_scanline_##N##_medres_pixelwise,                \
+   draw_scanline_##N##_medres_pixelwise_400, draw_scanline_##N##_hires}
+      VEMRA_DRAWER_ROW(8), VEMRA_DRAWER_ROW(16), VEMRA_DRAWER_ROW(24), VEMRA_DRAWER_ROW(32)};
+#undef VEMRA_DRAWER_ROW
+  return t[bpp - 1][kind];
+}
+
+int measure_drawer(int bpp, int kind, const char *count_file) {
+  const int LINES = 200, ROW_PIXELS = 1600;
+  if (bpp < 1 || bpp > 4 || kind < 0 || kind >= KINDS || make_Mem(MEMCONF_512, MEMCONF_512) == 0) return 1;
+  uint32_t x = 2463534242u;
+  auto next = [&x]() {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  for (uint32_t a = 0; a < mem_len; a++) Mem_End[-1 - long(a)] = uint8_t(next());
+  for (uint32_t &p : pal) p = next();
+  std::vector<uint8_t> image(size_t(2 * LINES + 2) * ROW_PIXELS * size_t(bpp));
+  draw_line_length = ROW_PIXELS * bpp;
+  draw_image_end = image.data() + image.size();
+  LPPIXELWISEPROC d = drawer_of(bpp, kind);
+  const bool mono = kind == KINDS - 1;
+  CALLGRIND_START_INSTRUMENTATION;
+  CALLGRIND_TOGGLE_COLLECT;
+  for (int line = 0; line < LINES; line++) {
+    shifter_draw_pointer = 0x10000 + uint32_t(line) * 160;
+    draw_dest_ad = image.data() + size_t(2 * line) * size_t(draw_line_length);
+    draw_dest_row_end = draw_dest_ad + draw_line_length;
+    if (mono) {
+      d(0, 40, 0, 0);
+    } else {
+      d(0, 320, 0, 0);
+    }
+  }
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_STOP_INSTRUMENTATION;
+  FILE *f = fopen(count_file, "w");
+  if (f == nullptr) return 1;
+  fprintf(f, "%d\n", LINES * (kind >= 3 ? 640 : 320));
+  fclose(f);
+  return 0;
+}
+
 // The host instructions counted in a callgrind profile.
 double read_profile_total(const std::string &path) {
   std::ifstream in(path);
@@ -115,41 +178,70 @@ double read_profile_total(const std::string &path) {
   return 0;
 }
 
-// Runs one measurement under callgrind: host instructions per emulated second, 0 when valgrind
-// could not run it. keep_profile names a file to keep the profile in (empty: none).
-double profile(const char *self, const std::string &name, bool drawn, const std::string &keep_profile) {
+// Runs this program under callgrind with the arguments of one measurement (after --measure
+// or --measure-drawer and before the count file): host instructions per unit the measured part
+// wrote into its count file, 0 when valgrind could not run it. keep_profile names a file to keep
+// the profile in (empty: none).
+double profile(const char *self, const std::vector<std::string> &measurement, const std::string &keep_profile) {
   char out[] = "/tmp/draw-cost.XXXXXX";
-  char counted[] = "/tmp/draw-cost-cycles.XXXXXX";
+  char counted[] = "/tmp/draw-cost-count.XXXXXX";
   int fd = mkstemp(out), fd2 = mkstemp(counted);
   if (fd >= 0) close(fd);
   if (fd2 >= 0) close(fd2);
   if (fd < 0 || fd2 < 0) return 0;
   std::string out_option = std::string("--callgrind-out-file=") + out;
-  std::vector<const char *> args = {"valgrind", "--tool=callgrind", "--instr-atstart=no",
-                                    "--collect-atstart=no", "--quiet", out_option.c_str(), self,
-                                    "--measure", name.c_str(), drawn ? "drawn" : "undrawn", counted,
-                                    nullptr};
+  std::vector<const char *> args = {"valgrind", "--tool=callgrind", "--instr-atstart=no", "--collect-atstart=no",
+                                    "--quiet", out_option.c_str(), self};
+  for (const std::string &a : measurement) args.push_back(a.c_str());
+  args.push_back(counted);
+  args.push_back(nullptr);
+  // The machine's own messages go nowhere.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   pid_t child;
   int status = -1;
-  if (posix_spawnp(&child, "valgrind", nullptr, nullptr, const_cast<char *const *>(args.data()), environ) == 0)
+  if (posix_spawnp(&child, "valgrind", &quiet, nullptr, const_cast<char *const *>(args.data()), environ) == 0)
     waitpid(child, &status, 0);
+  posix_spawn_file_actions_destroy(&quiet);
   double instructions = read_profile_total(out);
-  unsigned long long cycles = 0;
+  unsigned long long units = 0;
   if (FILE *f = fopen(counted, "r")) {
-    if (fscanf(f, "%llu", &cycles) != 1) cycles = 0;
+    if (fscanf(f, "%llu", &units) != 1) units = 0;
     fclose(f);
   }
   if (!keep_profile.empty()) rename(out, keep_profile.c_str());
   unlink(out);
   unlink(counted);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || instructions <= 0 || cycles == 0) return 0;
-  return instructions / (double(cycles) / CpuNormalHz);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || instructions <= 0 || units == 0) return 0;
+  return instructions / double(units);
+}
+
+int report_drawers(const char *self) {
+  printf("host instructions per ST pixel of each line drawer:\n        ");
+  for (const char *k : drawer_kinds) printf(" %8s", k);
+  printf("\n");
+  for (int bpp = 1; bpp <= 4; bpp++) {
+    printf("  %2d-bit", 8 * bpp);
+    for (int kind = 0; kind < KINDS; kind++) {
+      double figure = profile(self, {"--measure-drawer", std::to_string(bpp), std::to_string(kind)}, "");
+      if (figure <= 0) {
+        fprintf(stderr, "\ndraw-cost: valgrind did not profile the drawers (is valgrind installed?)\n");
+        return 1;
+      }
+      printf(" %8.2f", figure);
+    }
+    printf("\n");
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc == 5 && !strcmp(argv[1], "--measure")) return measure(argv[2], !strcmp(argv[3], "drawn"), argv[4]);
+  if (argc == 5 && !strcmp(argv[1], "--measure-drawer")) return measure_drawer(atoi(argv[2]), atoi(argv[3]), argv[4]);
+  if (argc == 2 && !strcmp(argv[1], "drawers")) return report_drawers(argv[0]);
   // DRAW_COST_PROFILES=PREFIX keeps each profile as PREFIX-SCENARIO-drawn and so on.
   const char *keep = getenv("DRAW_COST_PROFILES");
   std::vector<const Scenario *> chosen;
@@ -158,7 +250,7 @@ int main(int argc, char **argv) {
     for (const Scenario &s : scenarios)
       if (!strcmp(argv[i], s.name)) found = &s;
     if (found == nullptr) {
-      fprintf(stderr, "usage: draw-cost [cpu|desktop|scroll]...\n");
+      fprintf(stderr, "usage: draw-cost [cpu|desktop|scroll]... | draw-cost drawers\n");
       return 2;
     }
     chosen.push_back(found);
@@ -169,8 +261,9 @@ int main(int argc, char **argv) {
   for (const Scenario *s : chosen) {
     double figure[2];
     for (int drawn = 0; drawn < 2; drawn++) {
-      std::string kept = keep ? std::string(keep) + "-" + s->name + (drawn ? "-drawn" : "-undrawn") : "";
-      figure[drawn] = profile(argv[0], s->name, drawn != 0, kept);
+      const char *how = drawn ? "drawn" : "undrawn";
+      std::string kept = keep ? std::string(keep) + "-" + s->name + "-" + how : "";
+      figure[drawn] = profile(argv[0], {"--measure", s->name, how}, kept) * CpuNormalHz;
       if (figure[drawn] <= 0) {
         fprintf(stderr, "draw-cost: valgrind did not profile %s (is valgrind installed?)\n", s->name);
         return 1;
