@@ -74,6 +74,24 @@ void boot_desktop() {
   ASSERT_EQ(before, picture());
 }
 
+// Boots to the desktop, makes a change and runs a frame, then undoes it and runs another: the
+// pictures before and with the change. The frame after the undoing shows the first again.
+struct Pictures {
+  std::vector<uint32_t> before, changed;
+};
+Pictures change_and_undo(const std::function<void()> &change, const std::function<void()> &undo) {
+  Pictures p;
+  boot_desktop();
+  p.before = picture();
+  change();
+  headless_run_frames(1);
+  p.changed = picture();
+  undo();
+  headless_run_frames(1);
+  EXPECT_EQ(p.before, picture()) << "the frame after the change was undone";
+  return p;
+}
+
 class LineCache : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -82,75 +100,70 @@ protected:
 };
 
 TEST_F(LineCache, ScreenMemoryWordShowsOnTheNextFrame) {
-  boot_desktop();
-  std::vector<uint32_t> before = picture();
-  const uint32_t a = xbios2 + 100 * 160 + 10 * 8;  // plane 0 of pixels 160-175 of line 100
-  const uint8_t hi = headless_peek(a), lo = headless_peek(a + 1);
-  m68k_poke(a, uint8_t(~hi));
-  m68k_poke(a + 1, uint8_t(~lo));
-  headless_run_frames(1);
-  std::vector<uint32_t> after = picture();
-  EXPECT_EQ(std::vector<int>{100}, rows_that_differ(before, after));
-  for (int x = 0; x < 320; x++) {
-    EXPECT_EQ(x >= 160 && x < 176, at(before, x, 100) != at(after, x, 100)) << x;
-  }
-  m68k_poke(a, hi);
-  m68k_poke(a + 1, lo);
-  headless_run_frames(1);
-  EXPECT_EQ(before, picture());
+  uint32_t a = 0;
+  uint8_t hi = 0, lo = 0;
+  Pictures p = change_and_undo(
+      [&] {
+        a = xbios2 + 100 * 160 + 10 * 8;  // plane 0 of pixels 160-175 of line 100
+        hi = headless_peek(a), lo = headless_peek(a + 1);
+        m68k_poke(a, uint8_t(~hi));
+        m68k_poke(a + 1, uint8_t(~lo));
+      },
+      [&] {
+        m68k_poke(a, hi);
+        m68k_poke(a + 1, lo);
+      });
+  EXPECT_EQ(std::vector<int>{100}, rows_that_differ(p.before, p.changed));
+  for (int x = 0; x < 320; x++) EXPECT_EQ(x >= 160 && x < 176, at(p.before, x, 100) != at(p.changed, x, 100)) << x;
 }
 
 // The on-screen display (the hard-drive light at least) is drawn over the picture at the
 // frame's end; the frame after it has gone shows those rows as they were.
 TEST_F(LineCache, RowsUnderTheOnScreenDisplayAreDrawnAgain) {
-  boot_desktop();
-  std::vector<uint32_t> before = picture();
-  osd_disable = 0;
-  HDDisplayTimer = timeGetTime() + 60000;
-  headless_run_frames(1);
-  ASSERT_FALSE(rows_that_differ(before, picture()).empty());
-  osd_disable = 1;
-  HDDisplayTimer = 0;
-  headless_run_frames(1);
-  EXPECT_EQ(before, picture());
+  Pictures p = change_and_undo(
+      [] {
+        osd_disable = 0;
+        HDDisplayTimer = timeGetTime() + 60000;
+      },
+      [] {
+        osd_disable = 1;
+        HDDisplayTimer = 0;
+      });
+  EXPECT_FALSE(rows_that_differ(p.before, p.changed).empty());
 }
 
 // A new image, here made where the last one was, holds nothing of the last frame.
 TEST_F(LineCache, NewImageIsDrawnWhole) {
-  boot_desktop();
-  std::vector<uint32_t> before = picture();
-  Disp.ScreenChange();
+  Pictures p = change_and_undo([] { Disp.ScreenChange(); }, [] {});
   ASSERT_NE(nullptr, Disp.ImageData());
-  headless_run_frames(1);
-  EXPECT_EQ(before, picture());
+  EXPECT_EQ(p.before, p.changed);
 }
 
 // A large window draws every line on two rows; back in the normal window every row is a line
 // of its own again, the second rows of the large picture included.
 TEST_F(LineCache, RowsOfALargerPictureAreDrawnAgain) {
-  boot_desktop();
-  std::vector<uint32_t> before = picture();
-  CanUse_400 = 1;
-  headless_run_frames(1);
-  ASSERT_EQ(640, draw_blit_source_rect.right);
-  CanUse_400 = 0;
-  headless_run_frames(1);
-  EXPECT_EQ(before, picture());
+  change_and_undo(
+      [] {
+        CanUse_400 = 1;
+      },
+      [] {
+        EXPECT_EQ(640, draw_blit_source_rect.right);
+        CanUse_400 = 0;
+      });
 }
 
 TEST_F(LineCache, BrightnessShowsOnTheNextFrame) {
-  boot_desktop();
-  std::vector<uint32_t> before = picture();
-  make_palette_table(40, 0);
-  palette_convert_all();
-  headless_run_frames(1);
-  std::vector<uint32_t> brighter = picture();
-  EXPECT_EQ(0x28FF28u, at(brighter, 100, 100));  // the green desktop, 40 brighter
-  EXPECT_EQ(200u, rows_that_differ(before, brighter).size());
-  make_palette_table(0, 0);
-  palette_convert_all();
-  headless_run_frames(1);
-  EXPECT_EQ(before, picture());
+  Pictures p = change_and_undo(
+      [] {
+        make_palette_table(40, 0);
+        palette_convert_all();
+      },
+      [] {
+        make_palette_table(0, 0);
+        palette_convert_all();
+      });
+  EXPECT_EQ(0x28FF28u, at(p.changed, 100, 100));  // the green desktop, 40 brighter
+  EXPECT_EQ(200u, rows_that_differ(p.before, p.changed).size());
 }
 
 // The border-trick ROM writes a colour kept in RAM in the middle of line 21 of every frame.
