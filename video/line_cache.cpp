@@ -44,13 +44,16 @@ int image_line_length = 0;
 
 uint32_t frame = 0;
 
-// The line being drawn: the row end it is drawn up to (null: none yet), the frame, its row
-// and record, whether its pieces are kept, the next piece's number, the pieces of the record still to compare
-// with (none after the first difference), the next piece's place in the record's source
-// bytes, and the end of what the line's pieces wrote so far.
+// The line being drawn: the row end it is drawn up to (null: none yet), the frame, the drawer
+// and its layout, its row and record, whether its pieces are kept, the next piece's number,
+// the pieces of the record still to compare with (none after the first difference), the
+// next piece's place in the record's source bytes, and the end of what the line's pieces
+// wrote so far.
 struct {
   uint8_t *row_end = nullptr;
   uint32_t frame = 0;
+  LPPIXELWISEPROC drawer = nullptr;
+  DrawerLayout layout = {0, false};
   long row = 0;
   RowRecord *rec = nullptr;
   bool recording = false;
@@ -60,36 +63,50 @@ struct {
   uint8_t *written_to = nullptr;
 } line;
 
-LPPIXELWISEPROC known_drawer = nullptr;
-DrawerLayout known_layout = {0, false};
-
 void draw_uncached(int left, int picture, int right, int fine) { draw_scanline(left, picture, right, fine); }
 
-// A new line starts with a piece drawn up to row_end: whether its pieces can be kept, and
-// what its record holds to compare with.
-void start_line(uint8_t *row_end) {
-  line.row_end = row_end;
-  line.frame = frame;
-  line.piece = 0;
-  line.source = 0;
-  line.written_to = nullptr;
-  line.comparable = 0;
-  line.rec = nullptr;
-  line.recording = false;
-  if (image == nullptr || draw_line_length != image_line_length ||
-      draw_image_end != image + long(image_rows) * image_line_length) {
-    // Not the image the records describe.
-    line_cache_forget();
+// A piece of a new line (drawn up to row_end), or one by a drawer other than the line's last:
+// whether the line's pieces can still be kept, and what its record holds to compare with.
+__attribute__((noinline)) void new_line_or_drawer(uint8_t *row_end) {
+  if (draw_scanline != line.drawer) {
+    line.drawer = draw_scanline;
+    line.layout = drawer_layout(draw_scanline);
+  }
+  const DrawerLayout lay = line.layout;
+  if (lay.planes == 0 || (lay.tall && draw_dest_increase_y < 2 * draw_line_length)) {
+    // Not a drawer of the table, or one whose second row is the next line's: what the rows
+    // hold is not known.
+    if (draw_scanline != draw_scanline_dont) line_cache_forget();
+    line.recording = false;
+    line.row_end = nullptr;  // and the next piece looks again
     return;
   }
-  if (row_end <= image || row_end > draw_image_end) return;  // the drawer writes nothing
-  line.recording = true;
-  line.row = (row_end - 1 - image) / image_line_length;
-  RowRecord &rec = rows[size_t(line.row)];
-  line.rec = &rec;
-  line.comparable = rec.generation == generation ? rec.pieces : 0;
-  rec.generation = generation;
-  rec.pieces = 0;
+  if (row_end != line.row_end || line.frame != frame) {
+    line.row_end = row_end;
+    line.frame = frame;
+    line.piece = 0;
+    line.source = 0;
+    line.written_to = nullptr;
+    line.comparable = 0;
+    line.rec = nullptr;
+    line.recording = false;
+    if (image == nullptr || draw_line_length != image_line_length ||
+        draw_image_end != image + long(image_rows) * image_line_length) {
+      // Not the image the records describe.
+      line_cache_forget();
+      return;
+    }
+    if (row_end <= image || row_end > draw_image_end) return;  // the drawer writes nothing
+    line.recording = true;
+    line.row = (row_end - 1 - image) / image_line_length;
+    RowRecord &rec = rows[size_t(line.row)];
+    line.rec = &rec;
+    line.comparable = rec.generation == generation ? rec.pieces : 0;
+    rec.generation = generation;
+    rec.pieces = 0;
+  }
+  // The row below a double-height line holds the line's pixels, whatever its record says.
+  if (lay.tall && line.rec != nullptr && line.row + 1 < image_rows) rows[size_t(line.row + 1)].generation = 0;
 }
 
 }  // namespace
@@ -147,49 +164,32 @@ __attribute__((noinline)) void draw_unkept(int left, int picture, int right, int
 }  // namespace
 
 void draw_line_piece(int left, int picture, int right, int fine) {
-  if (draw_scanline != known_drawer) {
-    known_drawer = draw_scanline;
-    known_layout = drawer_layout(draw_scanline);
-  }
-  const DrawerLayout lay = known_layout;
-  if (lay.planes == 0) {
-    // Not a line drawer of the table (or the empty one): what it writes is not known.
-    if (draw_scanline == draw_scanline_dont) return;
-    draw_uncached(left, picture, right, fine);
-    line_cache_forget();
-    return;
-  }
-  if (lay.tall && draw_dest_increase_y < 2 * draw_line_length) {
-    // Its second row is the next line's: which line's pixels a row holds is not known.
-    draw_uncached(left, picture, right, fine);
-    line_cache_forget();
-    return;
-  }
   uint8_t *row_end = draw_dest_row_end;
-  if (row_end != line.row_end || line.frame != frame) start_line(row_end);
-  // The row below a double-height piece holds the piece's pixels, whatever its record says.
-  if (lay.tall && line.rec != nullptr && line.row + 1 < image_rows) rows[size_t(line.row + 1)].generation = 0;
-  if (!line.recording || draw_dest_ad == nullptr || draw_dest_ad >= row_end) {
+  if (draw_scanline != line.drawer || row_end != line.row_end || line.frame != frame) new_line_or_drawer(row_end);
+  uint8_t *dest = draw_dest_ad;
+  if (!line.recording || dest == nullptr || dest >= row_end) {
     // Not kept, or at the row's end where the drawer writes nothing.
     draw_uncached(left, picture, right, fine);
     return;
   }
 
   // Where the piece reads, and whether the record can hold it.
+  const DrawerLayout lay = line.layout;
   uint32_t a = shifter_draw_pointer & 0xFFFFFF;
   while (a >= mem_len && mem_len > 0) a -= mem_len;
   const int n = drawer_source_bytes(lay.planes, picture, fine);
-  const uint8_t *src = n > 0 && Mem_End != nullptr && a + uint32_t(n) <= mem_len + 320 ? Mem_End - a - n : nullptr;
   const int k = line.piece;
-  if (k >= MAX_PIECES || (n > 0 && src == nullptr) || line.source + n > MAX_SOURCE || draw_dest_ad < line.written_to) {
+  if (k >= MAX_PIECES || line.source + n > MAX_SOURCE || dest < line.written_to ||
+      (n > 0 && (Mem_End == nullptr || a + uint32_t(n) > mem_len + 320))) {
     draw_unkept(left, picture, right, fine);
     return;
   }
+  const uint8_t *src = n > 0 ? Mem_End - a - n : nullptr;
 
   RowRecord &rec = *line.rec;
   Piece &pc = rec.piece[k];
   const int ink = STpal[0] & 1;
-  bool same = k < line.comparable && pc.drawer == draw_scanline && pc.dest == draw_dest_ad && pc.left == left &&
+  bool same = k < line.comparable && pc.drawer == draw_scanline && pc.dest == dest && pc.left == left &&
               pc.picture == picture && pc.right == right && pc.fine == fine && pc.source_bytes == n &&
               (lay.planes == 1 ? pc.ink == ink : memcmp(pc.palette, pal, sizeof pc.palette) == 0) &&
               (n == 0 || memcmp(rec.source + line.source, src, size_t(n)) == 0);
