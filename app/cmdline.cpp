@@ -164,12 +164,10 @@ void ParseCommandLine(int count, char** arguments) {
         break;
       case ARG_RTBUFSIZE: rt_buffer_size = atoi(value); break;
       case ARG_TAKESHOT:
-        if (runstate == RUNSTATE_RUNNING) {
-          DoSaveScreenShot |= 1;
-        } else {
-          Disp.ScreenShotNextFile = value;
-          Disp.SaveScreenShot();
-        }
+        // The command line is read before the display has an image: the first frame drawn
+        // takes the screenshot (under this name, or a numbered one when it is empty).
+        Disp.ScreenShotNextFile = value;
+        DoSaveScreenShot |= 1;
         break;
       case ARG_DISKIMAGEFILE:
         if (BootDisk[0].Empty()) {

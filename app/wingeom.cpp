@@ -55,7 +55,14 @@ void VemrWinResize(int, int) {
 
 void SetVemrWinSize(int width, int height) {
   if (!XD || !VemrWin) return;
-  if (!bAppMaximized && !bAppMinimized) {
+  // A window that has the size already is left alone: clearing it would queue its exposures
+  // for nothing, and a machine that resets over and over asks for the same size each time.
+  Window root;
+  int x, y;
+  unsigned w = 0, h = 0, bw, depth;
+  bool same = XGetGeometry(XD, VemrWin, &root, &x, &y, &w, &h, &bw, &depth) &&
+              int(w) == width + FRAME_W && int(h) == height + FRAME_H;
+  if (!bAppMaximized && !bAppMinimized && !same) {
     XResizeWindow(XD, VemrWin, unsigned(width + FRAME_W), unsigned(height + FRAME_H));
     XClearArea(XD, VemrWin, 0, 0, 0, 0, True);
   }

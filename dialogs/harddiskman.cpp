@@ -1,5 +1,6 @@
 #include "dialogs/harddiskman.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "app/mainwin.h"
@@ -114,6 +115,16 @@ int THardDiskManager::NewDrive(const char *folder) {
   return 1;
 }
 
+EasyStr THardDiskManager::NewDriveFolder(char letter) {
+  const EasyStr base = WriteDir + "/st_" + char(tolower((unsigned char)letter));
+  for (int n = 1;; n++) {
+    EasyStr folder = n == 1 ? base : base + "_" + n;
+    bool taken = GetFileAttributes(folder) != -1;
+    for (int r = 0; r < nDrives && !taken; r++) taken = Drive[r].Path == folder;
+    if (!taken) return folder;
+  }
+}
+
 void THardDiskManager::Show() {
   if (Handle) {
     XRaiseWindow(XD, Handle);
@@ -153,6 +164,7 @@ void THardDiskManager::Show() {
     for (int n = 0; n < nDrives; n++) OldDrive[n] = Drive[n];
   }
   OldDisableHardDrives = DisableHardDrives;
+  for (EasyStr &f : NewRowFolder) f = "";
   show_hard_drive_button(true);
 }
 
@@ -185,8 +197,10 @@ void THardDiskManager::RemoveLine(int row) {
     LetterDD[r].changesel(LetterDD[r + 1].selection);
     LetterDD[r].draw();
     FolderEd[r].set_text(FolderEd[r + 1].text, false);
+    NewRowFolder[r] = NewRowFolder[r + 1];
   }
   nDrives--;
+  NewRowFolder[nDrives] = "";
   for (qvk *w : {(qvk *)&LetterDD[nDrives], (qvk *)&FolderEd[nDrives], (qvk *)&BrowseBut[nDrives],
                  (qvk *)&RemoveBut[nDrives], (qvk *)&OpenBut[nDrives]}) {
     qvk::destroy(w);
@@ -203,13 +217,19 @@ int THardDiskManager::button_notify_proc(qvk_button *b, int mess, int *) {
   if (mess != BN_CLICKED) return 0;
   switch (b->id) {
     case ID_DISABLE: This->DisableHardDrives = b->check_state; return 0;
-    case ID_NEW:
+    case ID_NEW: {
       if (This->nDrives > MAX_DRIVES - 1) return 0;
       This->GetDriveInfo();
-      This->NewDrive(WriteDir);
-      This->CreateDriveControls(This->nDrives - 1);
+      This->NewDrive("");
+      // Never the write folder itself: it holds the settings, the snapshots and, run from its
+      // build folder, the program, none of them for ST programs to change. The new folder is
+      // made when Ok keeps the row.
+      const int row = This->nDrives - 1;
+      This->Drive[row].Path = This->NewRowFolder[row] = This->NewDriveFolder(This->Drive[row].Letter);
+      This->CreateDriveControls(row);
       This->SetWindowHeight();
       return 0;
+    }
     case ID_OK:
       This->ApplyChanges = true;
       This->Hide();
@@ -241,6 +261,7 @@ bool THardDiskManager::folders_usable() {
   for (int n = 0; n < nDrives; n++) {
     const EasyStr &folder = Drive[n].Path;
     if (Drive[n].Letter <= 'B') continue;
+    if (folder.NotEmpty() && folder == NewRowFolder[n]) continue;  // made without a question
     if (folder.Empty()) {
       // Mounting an empty path would give the ST the host's root folder.
       Alert(EasyStr(Drive[n].Letter) + ": " + Translation("has no folder. Choose a folder for it or set it to Off."),
@@ -256,6 +277,18 @@ bool THardDiskManager::folders_usable() {
             MB_ICONEXCLAMATION);
       return false;
     }
+  }
+  return make_new_row_folders();
+}
+
+// The folders New Hard Drive gave rows that still name them and are not set to "Off".
+bool THardDiskManager::make_new_row_folders() {
+  for (int n = 0; n < nDrives; n++) {
+    const EasyStr &folder = Drive[n].Path;
+    if (Drive[n].Letter <= 'B' || folder.Empty() || folder != NewRowFolder[n]) continue;
+    if (GetFileAttributes(folder) != -1 || CreateDirectory(folder, nullptr)) continue;
+    Alert(Translation("Could not create the folder") + " " + folder, Translation("Invalid Path"), MB_ICONEXCLAMATION);
+    return false;
   }
   return true;
 }
@@ -293,6 +326,7 @@ void THardDiskManager::Hide() {
   ApplyChanges = false;
   delete[] OldDrive;
   OldDrive = nullptr;
+  for (EasyStr &f : NewRowFolder) f = "";
   StandardHide();
   show_hard_drive_button(false);
 }

@@ -32,6 +32,9 @@ public:
   Hard_Disk_Info Drive[MAX_DRIVES];
   int nDrives = 0;
   bool DisableHardDrives = false;
+  // Per row of the open dialog: the folder New Hard Drive gave it, made by Ok when the row
+  // still names it; empty for the other rows.
+  EasyStr NewRowFolder[MAX_DRIVES];
 
   THardDiskManager();
   ~THardDiskManager();
@@ -44,6 +47,9 @@ public:
   // The drives whose folder is missing, one line each; empty when all are there.
   EasyStr MissingFolders();
   int NewDrive(const char *folder);  // 1 added, 0 when ten drives exist
+  // A folder of its own for a new drive inside the write folder, "st_" and the drive's
+  // letter ("st_c"), then "st_c_2" and on, that neither exists nor is any row's folder.
+  EasyStr NewDriveFolder(char letter);
 
   void Show();
   void Hide();
@@ -61,6 +67,7 @@ private:
   // The checks of Ok: every folder named exists (created when the user agrees) and no
   // drive is left without a folder. False keeps the dialog open.
   bool folders_usable();
+  bool make_new_row_folders();
   void restore_old_list();
 };
 

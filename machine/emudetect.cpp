@@ -26,7 +26,7 @@ bool emudetect_write_logs_to_printer = false;
 uint8_t emudetect_falcon_mode = 0, emudetect_falcon_mode_size = 1, emudetect_falcon_extra_height = 0;
 uint8_t emudetect_overscans_fixed = 0;
 int extended_monitor = 0;
-int em_width = 0, em_height = 0, em_planes = 0;
+int em_width = 480, em_height = 480, em_planes = 4;
 uint32_t line_a_base = 0;
 int aes_calls_since_reset = 0;
 uint32_t on_rte_return_address = 0;

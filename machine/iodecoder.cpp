@@ -25,7 +25,7 @@ static inline void bus_error(exception_action action, uint32_t address) { except
 static void acia_wait() {
   if (KVLOption.HD6301Emu) {
     M68000.InstructionTime(6);
-    M68000.SyncEClock(0);
+    M68000.InstructionTime(M68000.SyncEClock(ECLOCK_ACIA));
   } else {
     M68000.InstructionTimeRound(6 + eclock_phase_wait());
   }

@@ -512,9 +512,9 @@ static void autovector_interrupt(bool vbl) {
     int start = cpu_cycles;
     if (vbl) M68000.InstructionTimeRound(28);
     else M68000.InstructionTime(28);
-    int before = cpu_cycles;
-    M68000.SyncEClock(vbl ? 2 : 1);
-    cpu_cycles = start - (before - cpu_cycles);
+    int wait = M68000.SyncEClock(vbl ? ECLOCK_VBL : ECLOCK_HBL);
+    cpu_cycles = start;
+    M68000.InstructionTime(wait);
   }
   M68000.InstructionTimeRound(56);
   M68000.Interrupt(ram_lpeek(vbl ? 0x70 : 0x68));
@@ -533,13 +533,18 @@ void VBLInterrupt() {
   autovector_interrupt(true);
 }
 
+// With exact timing, the 4 cycles after a register write, in which the old register value
+// still answers and a withdrawn timer interrupt becomes a spurious one.
+static inline bool mfp_written_recently(int t_now) {
+  return exact() && uint32_t(time_diff(t_now, MC68901.WriteTime)) <= 4;
+}
+
 // The search of the MFP's channels for the interrupt to take, from the highest; true when it
-// stopped at a channel rather than passing over all. Out of line, so that the test of the
-// mask level before it, at every event, saves no registers.
-static __attribute__((noinline)) bool take_mfp_interrupt() {
+// stopped at a channel rather than passing over all. Out of line, so that the test before
+// it, at every event, saves no registers.
+static __attribute__((noinline)) bool search_mfp_channels() {
   int t_now = now();
-  int since_write = time_diff(t_now, MC68901.WriteTime);
-  bool written_recently = exact() && since_write >= 0 && since_write <= 4;
+  bool written_recently = mfp_written_recently(t_now);
   int ch;
   for (ch = 15; ch >= 0; ch--) {
     uint8_t bit = mfp_channel_bit(ch);
@@ -583,6 +588,17 @@ static __attribute__((noinline)) bool take_mfp_interrupt() {
     break;
   }
   return ch >= 0;
+}
+
+// The search only takes a channel that is pending and unmasked, or acts in the moments after
+// a register write; otherwise all it would do is stop at the highest channel in service, and
+// the in-service registers give that answer at once. The registers themselves are tested, so
+// the answer follows every way they change.
+static inline bool take_mfp_interrupt() {
+  if (!((mfp_reg[MFPR_IPRA] & mfp_reg[MFPR_IMRA]) | (mfp_reg[MFPR_IPRB] & mfp_reg[MFPR_IMRB])) &&
+      !mfp_written_recently(now()))
+    return (mfp_reg[MFPR_ISRA] | mfp_reg[MFPR_ISRB]) != 0;
+  return search_mfp_channels();
 }
 
 bool take_pending_interrupts() {

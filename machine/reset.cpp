@@ -179,6 +179,10 @@ void reset_st(unsigned long flags) {
     draw_end();
     draw(true);
   }
+  // Inside a run the clock goes on through the reset, and the 68000's reset sequence (the
+  // stack pointer and the program counter read from the vectors) takes its 40 cycles before
+  // the first instruction: a machine that faults again at once still moves on in time.
+  if (runstate == RUNSTATE_RUNNING) TM68000::InstructionTime(40);
   shifter_freq_at_start_of_vbl = shifter_freq;
   PasteIntoSTAction(2);
   CheckResetIcon();

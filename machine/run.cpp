@@ -66,7 +66,7 @@ int run_speed_ticks_per_second = 1000;
 uint32_t speed_limit_wait_till = 0, frame_delay_timeout = 0, auto_frameskip_target_time = 0;
 int frameskip = 8, frameskip_count = 1;
 int slow_motion_speed = 100, cut_slow_motion_speed = 0;
-int fast_forward_max_speed = 250;
+int fast_forward_max_speed = 0;  // unlimited
 bool disable_speed_limiting = false;
 uint32_t avg_frame_time = 0, avg_frame_time_timer = 0;
 int avg_frame_time_counter = 0;
@@ -82,6 +82,24 @@ static const int base_line_cycles[3] = {512, 508, 224};
 int eclock_phase_wait() { return (time_diff(shifter_cycle_base, cpu_time_now()) + 8000000) % 10; }
 
 static int frame_ms() { return (run_speed_ticks_per_second + shifter_freq / 2) / shifter_freq; }
+
+// The fraction of a millisecond the whole-millisecond frame lengths have left over, in
+// 1/pace_freq ms, and the frequency it was counted for.
+static int pace_carry = 0, pace_freq = 0;
+
+void frame_pace_restart() { pace_freq = 0; }
+
+uint32_t frames_pace_ms(int n) {
+  if (pace_freq != shifter_freq) {
+    // Half a millisecond to start with: the first frame has the rounded length.
+    pace_freq = shifter_freq;
+    pace_carry = shifter_freq / 2;
+  }
+  int total = n * run_speed_ticks_per_second + pace_carry;
+  if (total < 0) total = 0;
+  pace_carry = total % shifter_freq;
+  return uint32_t(total / shifter_freq);
+}
 
 static int freq_index(int freq) { return freq == 50 ? 0 : freq == 60 ? 1 : 2; }
 
@@ -159,26 +177,34 @@ static void latch_frame_timing() {
 }
 
 void init_timings() {
+  // A reset from inside a run that goes on (the crash path, a reset that keeps running)
+  // does not stop the clock: the frame under way runs on, so that frames keep their length
+  // and the frame's work (host events, pacing) comes at the frame rate whatever the machine
+  // does. Otherwise the time base starts at the power-on time with a new frame.
+  const bool frame_runs_on = runstate == RUNSTATE_RUNNING;
+  const int32_t t0 = frame_runs_on ? cpu_time_now() : power_on_time;
   WD1772.STR &= 0x7F;
   shifter_first_draw_line = 0;
   shifter_last_draw_line = shifter_y;
   if (!mfp_colour_monitor()) shifter_freq = 72;
   shifter_freq_idx = freq_index(shifter_freq);
-  latch_frame_timing();
-  screen_res_at_start_of_vbl = screen_res;
   hbl_pending = true;
-  const int32_t t0 = power_on_time;
-  cpu_time_of_start_of_event_plan = t0;
-  screen_event_pointer = first_plan_entry();
-  screen_event_vector = screen_event_pointer->event;
-  time_of_next_event = time_add(t0, screen_event_pointer->time);
-  cpu_cycles = screen_event_pointer->time;
-  cpu_timer = time_of_next_event;
-  cpu_time_of_last_vbl = t0;
+  if (!frame_runs_on) {
+    latch_frame_timing();
+    screen_res_at_start_of_vbl = screen_res;
+    cpu_time_of_start_of_event_plan = t0;
+    screen_event_pointer = first_plan_entry();
+    screen_event_vector = screen_event_pointer->event;
+    time_of_next_event = time_add(t0, screen_event_pointer->time);
+    cpu_cycles = screen_event_pointer->time;
+    cpu_timer = time_of_next_event;
+    cpu_time_of_last_vbl = t0;
+    scan_y = -scanlines_above_screen[freq_index(shifter_freq)];
+    shifter_cycle_base = t0;
+    cpu_timer_at_start_of_hbl = time_add(time_of_next_event, -scanline_time_in_cpu_cycles_at_start_of_vbl);
+  }
   time_of_next_timer_b = time_add(t0, 160000);
-  scan_y = -scanlines_above_screen[freq_index(shifter_freq)];
   time_of_last_hbl_interrupt = time_of_last_vbl_interrupt = t0;
-  shifter_cycle_base = t0;
   if ((ram_lpeek(0x70) & 0xFFFFFF) == pc) {
     M68000.InstructionTimeRound(60);
     vbl_pending = false;
@@ -192,7 +218,6 @@ void init_timings() {
   left_border = right_border = 32;
   overscan_add_extra = 0;
   scanline_drawn_so_far = 0;
-  cpu_timer_at_start_of_hbl = time_add(time_of_next_event, -scanline_time_in_cpu_cycles_at_start_of_vbl);
   for (int i = 0; i < 32; i++) {
     shifter_freq_change[i] = uint8_t(shifter_freq);
     shifter_freq_change_time[i] = t0;
@@ -202,6 +227,7 @@ void init_timings() {
   dma_sound_on_this_screen = false;
   dma_sound_samples_countdown = dma_sound_output_countdown = 0;
   hbl_count = 0;
+  if (frame_runs_on) prepare_event_again();
 }
 
 // ---------------------------------------------------------------- events
@@ -302,6 +328,12 @@ static void vbl_automatic_borders() {
 // Steps 9 to 21 of the frame event: host events, pacing and frame skip.
 static void vbl_pace_frame(bool vsync, bool shown) {
   int F = frame_ms();
+  // With automatic frame skip every frame paces itself: the next frame's length, taken once.
+  int next = -1;
+  auto next_frame_ms = [&next] {
+    if (next < 0) next = int(frames_pace_ms(1));
+    return uint32_t(next);
+  };
   if (frameskip == 8) {
     if (fast_forward || slow_motion || vsync) {
       if (vsync) {
@@ -314,7 +346,7 @@ static void vbl_pace_frame(bool vsync, bool shown) {
         frameskip_count = 1;
         speed_limit_wait_till = auto_frameskip_target_time;
       } else {
-        auto_frameskip_target_time += uint32_t(F);
+        auto_frameskip_target_time += next_frame_ms();
       }
     }
   }
@@ -420,11 +452,12 @@ static void vbl_pace_frame(bool vsync, bool shown) {
     } else {
       int f = (frameskip == 8 && vsync) ? 1 : frameskip;
       frameskip_count = f;
-      if (f == 8) {
-        speed_limit_wait_till = timer + uint32_t(F);
-        auto_frameskip_target_time = speed_limit_wait_till;
+      if (frameskip == 8) {
+        speed_limit_wait_till = timer + next_frame_ms();
+        if (f == 8) auto_frameskip_target_time = speed_limit_wait_till;
       } else {
-        speed_limit_wait_till = timer + uint32_t(f * (run_speed_ticks_per_second + shifter_freq / 2) / shifter_freq);
+        // The f frames until the next drawn one, together.
+        speed_limit_wait_till = timer + frames_pace_ms(f);
       }
     }
   }
@@ -559,7 +592,8 @@ void run() {
   timer = timeGetTime();
   osd_init_run(true);
   frameskip_count = 1;
-  speed_limit_wait_till = timer + uint32_t(frame_ms());
+  frame_pace_restart();
+  speed_limit_wait_till = timer + frames_pace_ms(1);
   avg_frame_time_counter = 0;
   avg_frame_time_timer = timer;
   ioaccess = 0;

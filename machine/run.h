@@ -46,6 +46,13 @@ extern int avg_frame_time_counter;
 extern int shortcut_vbl_count;
 extern bool psg_always_capture_on_start;
 
+// Frame pacing: the whole milliseconds of the next n frames at the speed setting and the
+// video frequency, the fraction left over carried into the next call, so that a frame lasts
+// run_speed_ticks_per_second / shifter_freq ms on average (the first one after a restart, or
+// a change of frequency, the rounded length).
+uint32_t frames_pace_ms(int n);
+void frame_pace_restart();
+
 void run();
 void prepare_next_event();
 void prepare_event_again();

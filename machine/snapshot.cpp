@@ -44,6 +44,7 @@
 #include "storage/floppy_image.h"
 #include "storage/gemdos.h"
 #include "support/byteorder.h"
+#include "support/paths.h"
 #include "support/wordrle.h"
 #include "video/display.h"
 #include "video/draw.h"
@@ -497,8 +498,42 @@ void rw_drive(TSnapIO &io, int n) {
       });
 }
 
+bool in_range(int v, int low, int high) { return v >= low && v <= high; }
+
+// A line record as the line logic makes it: cycles within a line and lines at most 512 cycles
+// long, the bytes a line can fetch or give back, only the known trick bits.
+bool line_record_ok(const LineRecord &l) {
+  return in_range(l.start_cycle, 0, 512) && in_range(l.end_cycle, 0, 512) && in_range(l.cycles, 0, 512) &&
+         in_range(l.bytes, -512, 512) && (uint32_t(l.tricks) & ~uint32_t(LT_ALL)) == 0;
+}
+
+// The video registers and the Shifter's record within the ranges the chip (and the line logic
+// that stands for it) gives them: beyond them a value reaches the drawers as a shift, a count
+// or an address out of range.
+bool video_consistent(TSnapIO &io) {
+  // The screen base has 22 bits with at most 4 MB of RAM, else 24; its low bit is always 0.
+  uint32_t ram = uint32_t(io.at(bank_length)[0]) + uint32_t(io.at(bank_length)[1]);
+  uint32_t base = io.at(xbios2);
+  if ((base & 1) || base > (ram <= 0x400000 ? 0x3FFFFFu : 0xFFFFFFu)) return false;
+  for (uint16_t colour : io.at(STpal)) {
+    if (colour > 0xFFF) return false;
+  }
+  int x = io.at(shifter_x), y = io.at(shifter_y);
+  if ((x != 320 && x != 640) || (y != 200 && y != 400)) return false;
+  if (io.at(shifter_hscroll) > 15 || io.at(shifter_hscroll_extra_fetch) > 1) return false;
+  const TShifter &sh = io.at(Shifter);
+  if (sh.counter_mid_byte != 999 && !in_range(sh.counter_mid_byte, 0, 255)) return false;
+  for (const LineRecord *l : {&sh.previous_line, &sh.current_line, &sh.next_line}) {
+    if (!line_record_ok(*l)) return false;
+  }
+  return in_range(sh.extra_added, 0, 1) && in_range(sh.medres_hscroll, 0, 15) &&
+         in_range(sh.pixel_shift, -15, 15) && (sh.tricks_applied & ~uint32_t(LT_ALL)) == 0 &&
+         sh.preload <= 7 && in_range(sh.preload_save_address, -8, 0xFFFFFF) && sh.lines_508 <= 313;
+}
+
 // The checks that need fields from several places of the body.
 bool body_consistent(TSnapIO &io) {
+  if (!video_consistent(io)) return false;
   int res = io.at(screen_res), freq = io.at(shifter_freq), em = io.at(extended_monitor);
   if (res < 0 || res > 3 || (res == 3 && !em)) return false;
   if (freq != 50 && freq != 60 && freq != 72) return false;
@@ -646,7 +681,10 @@ int LoadSaveAllStuff(FILE *f, int direction, int version, bool change_media, int
     for (int d = 0; d < 2; d++) {
       if (io.saving()) {
         media.disk_name[d] = FloppyDrive[d].DiskName;
-        media.disk_path[d] = FloppyDrive[d].GetDisk();
+        // The image's whole path, so that a load from another working folder opens this image
+        // and no other of its name; as inserted when the whole one is too long to be stored.
+        media.disk_path[d] = whole_path(FloppyDrive[d].GetDisk());
+        if (media.disk_path[d].Length() > SNAPSHOT_MAX_STRING) media.disk_path[d] = FloppyDrive[d].GetDisk();
       }
       io.rw_string(media.disk_name[d]);
       io.rw_string(media.disk_path[d]);
@@ -809,7 +847,7 @@ int LoadSaveAllStuff(FILE *f, int direction, int version, bool change_media, int
   if (v >= 38) {
     uint8_t &mode = io.rw(emudetect_falcon_mode);
     uint8_t &size = io.rw(emudetect_falcon_mode_size);
-    if (io.reading()) io.require(mode <= 2 && size <= 2);
+    if (io.reading()) io.require(mode <= 2 && size >= 1 && size <= 2);
     rw_falcon_palette(io, io.at(emudetect_called));
   }
   if (v >= 39) {
@@ -849,8 +887,7 @@ int LoadSaveAllStuff(FILE *f, int direction, int version, bool change_media, int
     io.at(KVLOption).STType = STE;
   }
   if (v >= 44 && read_rest) {
-    TShifter &sh = io.rw(Shifter, LS_KIND_B);
-    if (io.reading()) io.require(sh.counter_mid_byte == 999 || (sh.counter_mid_byte >= 0 && sh.counter_mid_byte <= 255));
+    io.rw(Shifter, LS_KIND_B);
     uint16_t kbd_option = KVLOption.HD6301Emu ? 1 : 0;
     io.bytes(&kbd_option, 2, LS_PLAIN);
     if (io.reading()) io.at(KVLOption).HD6301Emu = kbd_option ? 1 : 0;

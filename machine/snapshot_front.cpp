@@ -22,7 +22,7 @@
 
 EasyStr LastSnapShot;
 EasyStr StateHist[STATE_HIST_SIZE];
-bool AutoLoadSnapShot = false;
+bool AutoLoadSnapShot = true;  // "Restore previous state"
 EasyStr AutoSnapShotName = "auto";
 
 namespace {

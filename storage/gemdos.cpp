@@ -2,6 +2,7 @@
 // folders and the clock, and the machinery of calls served in steps.
 #include "storage/gemdos.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <sys/statvfs.h>
@@ -62,11 +63,33 @@ void vemrdos_ram_lpoke(uint32_t address, uint32_t value) { host_wr32(Mem_End_min
 uint16_t vemrdos_arg_w(int offset) { return ram_dpeek(vemrdos_args + uint32_t(offset)); }
 uint32_t vemrdos_arg_l(int offset) { return ram_lpeek(vemrdos_args + uint32_t(offset)); }
 
-EasyStr vemrdos_arg_string(int offset) { return read_string_from_memory(vemrdos_arg_l(offset) & 0xFFFFFF, 100); }
+bool vemrdos_arg_name(int offset, EasyStr &name) {
+  uint32_t address = vemrdos_arg_l(offset) & 0xFFFFFF;
+  char text[VEMRDOS_NAME_MAX + 1];
+  int n = 0;
+  for (; n <= VEMRDOS_NAME_MAX && vemrdos_readable_range(address + uint32_t(n), 1); n++) {
+    vemrdos_mem_read(address + uint32_t(n), reinterpret_cast<uint8_t *>(&text[n]), 1);
+    if (text[n] == 0) {
+      name = text;
+      return true;
+    }
+  }
+  text[std::min(n, VEMRDOS_NAME_MAX)] = 0;
+  name = text;
+  return false;
+}
 
-bool vemrdos_arg_path(int offset) {
-  vemrdos_filename = vemrdos_arg_string(offset);
-  return vemrdos_get_file_path() == 0;
+vemrdos_path_kind vemrdos_name_path(const EasyStr &name, bool ended) {
+  vemrdos_filename = name;
+  if (vemrdos_get_file_path() != 0) return VEMRDOS_PATH_TOS;
+  if (!ended || !vemrdos_path_can_be_followed()) return VEMRDOS_PATH_NOT_FOUND;
+  return VEMRDOS_PATH_SERVED;
+}
+
+vemrdos_path_kind vemrdos_arg_path(int offset) {
+  EasyStr name;
+  bool ended = vemrdos_arg_name(offset, name);
+  return vemrdos_name_path(name, ended);
 }
 
 // ---------------------------------------------------------------------------
@@ -187,6 +210,23 @@ void vemrdos_rte() {
 // ---------------------------------------------------------------------------
 // Drives, folders and the clock.
 
+vemrdos_dfree_info vemrdos_dfree_figures(uint64_t block_size, uint64_t blocks, uint64_t available) {
+  uint64_t free_clusters = 65536, total = 100000, spc = 2;
+  if (block_size && blocks) {
+    spc = std::max<uint64_t>(block_size / 512, 1);
+    total = blocks;
+    free_clusters = available;
+  }
+  // ST programs work bytes out as clusters x sectors x 512 in 32 bits. The free space
+  // is capped as it always was; the total so that its bytes fit a signed long, and
+  // never below the free space.
+  const uint64_t cluster = 512 * spc, most_free = 65570952, most_total = 0x7FFFFFFF;
+  if (free_clusters * cluster >= most_free) free_clusters = std::max<uint64_t>(most_free / cluster, 1);
+  if (total * cluster > most_total) total = std::max<uint64_t>(most_total / cluster, 1);
+  total = std::max(total, free_clusters);
+  return {uint32_t(free_clusters), uint32_t(total), 512, uint32_t(spc)};
+}
+
 namespace {
 
 // The drive a drive word names: 0 the current drive, 1 A:, 2 B:, ...
@@ -199,39 +239,38 @@ bool dfree(int drive) {
   uint32_t buffer = vemrdos_arg_l(2) & 0xFFFFFF;
   if (!vemrdos_ram_range(buffer, 16)) return vemrdos_return(GEMDOS_EIMBA), true;
   vemrdos_activity();
-  uint64_t free_clusters = 65536, total = 100000, spc = 2;
   struct statvfs fs;
-  if (statvfs(mount_path[drive], &fs) == 0 && fs.f_blocks) {
-    uint64_t block = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
-    spc = block / 512 ? block / 512 : 1;
-    total = fs.f_blocks;
-    free_clusters = fs.f_bavail;
-  }
-  const uint64_t cap = 65570952;
-  if (free_clusters * 512 * spc >= cap) free_clusters = cap / (512 * spc) ? cap / (512 * spc) : 1;
-  if (total > 0xFFFFFFFF) total = 0xFFFFFFFF;
-  vemrdos_ram_lpoke(buffer, uint32_t(free_clusters));
-  vemrdos_ram_lpoke(buffer + 4, uint32_t(total));
-  vemrdos_ram_lpoke(buffer + 8, 512);
-  vemrdos_ram_lpoke(buffer + 12, uint32_t(spc));
+  vemrdos_dfree_info info = vemrdos_dfree_figures(0, 0, 0);
+  if (statvfs(mount_path[drive], &fs) == 0)
+    info = vemrdos_dfree_figures(fs.f_frsize ? fs.f_frsize : fs.f_bsize, fs.f_blocks, fs.f_bavail);
+  vemrdos_ram_lpoke(buffer, info.free_clusters);
+  vemrdos_ram_lpoke(buffer + 4, info.total_clusters);
+  vemrdos_ram_lpoke(buffer + 8, info.bytes_per_sector);
+  vemrdos_ram_lpoke(buffer + 12, info.sectors_per_cluster);
   vemrdos_return(0);
   return true;
 }
 
 bool dcreate_ddelete(bool create) {
-  if (!vemrdos_arg_path(2)) return false;
-  int32_t result = GEMDOS_EPTHNF;
-  if (!create && vemrdos_path_is_root()) result = GEMDOS_EACCDN;
-  else if (!vemrdos_path_has_wildcards() && vemrdos_get_PC_path()) {
-    bool ok = create ? CreateDirectory(PC_filename, nullptr) : RemoveDirectory(PC_filename);
-    if (ok) result = 0;
+  vemrdos_path_kind kind = vemrdos_arg_path(2);
+  if (kind == VEMRDOS_PATH_TOS) return false;
+  int32_t result = GEMDOS_EPTHNF;  // also for a path that cannot be followed
+  if (kind == VEMRDOS_PATH_SERVED) {
+    if (!create && vemrdos_path_is_root()) {
+      result = GEMDOS_EACCDN;
+    } else if (!vemrdos_path_has_wildcards() && vemrdos_get_PC_path()) {
+      bool ok = create ? CreateDirectory(PC_filename, nullptr) : RemoveDirectory(PC_filename);
+      if (ok) result = 0;
+    }
   }
   vemrdos_return(result);
   return true;
 }
 
 bool dsetpath() {
-  if (!vemrdos_arg_path(2)) return false;
+  vemrdos_path_kind kind = vemrdos_arg_path(2);
+  if (kind == VEMRDOS_PATH_TOS) return false;
+  if (kind == VEMRDOS_PATH_NOT_FOUND) return vemrdos_return(GEMDOS_EPTHNF), true;
   int drive = vemrdos_path_drive();
   if (vemrdos_path_is_root()) {
     mount_gemdos_path[drive] = "";

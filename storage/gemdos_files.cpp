@@ -100,8 +100,10 @@ bool character_call(int function) {
 }
 
 bool fcreate_fopen(bool create) {
-  if (!vemrdos_arg_path(2)) return false;
+  vemrdos_path_kind kind = vemrdos_arg_path(2);
+  if (kind == VEMRDOS_PATH_TOS) return false;
   vemrdos_begin_steps();
+  if (kind == VEMRDOS_PATH_NOT_FOUND) return vemrdos_end_call(create ? GEMDOS_EPTHNF : GEMDOS_EFILNF), true;
   uint16_t mode = vemrdos_arg_w(6);  // Fopen mode, Fcreate attribute
   if (create && (mode & 8)) return vemrdos_end_call(0), true;
   bool inside = vemrdos_get_PC_path();
@@ -212,8 +214,9 @@ bool fseek_call() {
 }
 
 bool fdelete_call() {
-  if (!vemrdos_arg_path(2)) return false;
-  int attr = vemrdos_single_file();
+  vemrdos_path_kind kind = vemrdos_arg_path(2);
+  if (kind == VEMRDOS_PATH_TOS) return false;
+  int attr = kind == VEMRDOS_PATH_SERVED ? vemrdos_single_file() : -1;
   int32_t result = GEMDOS_EFILNF;
   if (attr >= 0 && !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
     if (attr & FILE_ATTRIBUTE_READONLY) result = GEMDOS_EACCDN;
@@ -224,7 +227,9 @@ bool fdelete_call() {
 }
 
 bool fattrib_call() {
-  if (!vemrdos_arg_path(2)) return false;
+  vemrdos_path_kind kind = vemrdos_arg_path(2);
+  if (kind == VEMRDOS_PATH_TOS) return false;
+  if (kind == VEMRDOS_PATH_NOT_FOUND) return vemrdos_return(GEMDOS_EPTHNF), true;
   int attr = vemrdos_path_is_root() ? -1 : vemrdos_single_file();
   if (attr < 0) return vemrdos_return(GEMDOS_EFILNF), true;
   bool folder = attr & FILE_ATTRIBUTE_DIRECTORY;
@@ -242,17 +247,21 @@ bool fattrib_call() {
 }
 
 bool frename_call() {
-  if (!vemrdos_arg_path(4)) return false;
+  vemrdos_path_kind old_kind = vemrdos_arg_path(4);
+  if (old_kind == VEMRDOS_PATH_TOS) return false;
   int old_drive = vemrdos_path_drive();
   bool old_root = vemrdos_path_is_root();
-  int attr = old_root ? -1 : vemrdos_single_file();
+  int attr = old_root || old_kind != VEMRDOS_PATH_SERVED ? -1 : vemrdos_single_file();
   EasyStr old_host = PC_filename;
-  EasyStr new_name = vemrdos_arg_string(8);
+  EasyStr new_name;
+  bool new_ended = vemrdos_arg_name(8, new_name);
   StrUpperNoSpecial(new_name);
   if (new_name[0] && new_name[1] == ':' && new_name[0] - 'A' != old_drive) return vemrdos_return(GEMDOS_ENSAME), true;
+  if (old_kind == VEMRDOS_PATH_NOT_FOUND) return vemrdos_return(GEMDOS_EPTHNF), true;
   if (attr < 0) return vemrdos_return(GEMDOS_EFILNF), true;
-  vemrdos_filename = new_name;
-  if (vemrdos_get_file_path() != 0 || vemrdos_path_drive() != old_drive) return vemrdos_return(GEMDOS_ENSAME), true;
+  vemrdos_path_kind new_kind = vemrdos_name_path(new_name, new_ended);
+  if (new_kind == VEMRDOS_PATH_TOS || vemrdos_path_drive() != old_drive) return vemrdos_return(GEMDOS_ENSAME), true;
+  if (new_kind == VEMRDOS_PATH_NOT_FOUND) return vemrdos_return(GEMDOS_EPTHNF), true;
   if (vemrdos_path_is_root() || vemrdos_path_has_wildcards() || !vemrdos_get_PC_path() ||
       GetFileAttributes(PC_filename) >= 0 || !MoveFile(old_host, PC_filename))
     return vemrdos_return(GEMDOS_EACCDN), true;

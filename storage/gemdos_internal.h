@@ -26,9 +26,17 @@ void vemrdos_ram_lpoke(uint32_t address, uint32_t value);
 extern uint32_t vemrdos_args;
 uint16_t vemrdos_arg_w(int offset);
 uint32_t vemrdos_arg_l(int offset);
-EasyStr vemrdos_arg_string(int offset);  // the string the long at the offset points to
-// Reads the ST path the long at the offset points to; true when a host drive serves it.
-bool vemrdos_arg_path(int offset);
+// The name the long at the offset points to, read up to VEMRDOS_NAME_MAX characters;
+// false when it does not end within them with a zero byte in memory GEMDOS may read.
+// Such a name is never served cut short: what was read of it is in name.
+const int VEMRDOS_NAME_MAX = 100;
+bool vemrdos_arg_name(int offset, EasyStr &name);
+// Who serves a name from the ST, completed and normalised into vemrdos_filename: TOS, a
+// host drive, or a host drive that must find nothing and touch nothing, as the name does
+// not end within the limit or walks through a file or a folder the drive does not have.
+enum vemrdos_path_kind { VEMRDOS_PATH_TOS, VEMRDOS_PATH_SERVED, VEMRDOS_PATH_NOT_FOUND };
+vemrdos_path_kind vemrdos_name_path(const EasyStr &name, bool ended);
+vemrdos_path_kind vemrdos_arg_path(int offset);  // the name the long at the offset points to
 
 // Answers the call at once: D0, then the return from the trap.
 void vemrdos_return(int32_t d0);
@@ -70,6 +78,13 @@ void vemrdos_call_tos(int action, std::initializer_list<vemrdos_stack_item> call
 inline vemrdos_stack_item W(uint32_t v) { return {v, 2}; }
 inline vemrdos_stack_item L(uint32_t v) { return {v, 4}; }
 
+// What Dfree gives for a host file system of blocks of block_size bytes, available of
+// them free to users; block_size 0 when the host gave no figures.
+struct vemrdos_dfree_info {
+  uint32_t free_clusters, total_clusters, bytes_per_sector, sectors_per_cluster;
+};
+vemrdos_dfree_info vemrdos_dfree_figures(uint64_t block_size, uint64_t blocks, uint64_t available);
+
 // Shows hard-drive activity for a moment.
 void vemrdos_activity();
 // A host time as a GEMDOS date (high word) and time (low word) in local time.
@@ -80,6 +95,8 @@ int vemrdos_path_drive();              // drive number of the normalised vemrdos
 bool vemrdos_path_is_root();           // vemrdos_filename names the drive's root
 bool vemrdos_path_has_wildcards();     // its last component holds "*" or "?"
 bool vemrdos_host_inside(const char *host_path, int drive);
+// Every folder the last normalised path walks through is a host folder of its drive.
+bool vemrdos_path_can_be_followed();
 // The attributes of the host file or folder that vemrdos_filename names, its host path
 // in PC_filename; -1 when there is none or the path would lead outside the drive's folder.
 int vemrdos_host_attributes();

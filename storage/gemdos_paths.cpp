@@ -115,18 +115,13 @@ std::vector<std::string> split_components(const std::string &path) {
   return parts;
 }
 
-// "X:\A\B" with "." and ".." worked out component by component, so that no
-// spelling of them survives into the host path; the path ends at its first
-// space, each component is cut to 8.3 and characters a host name cannot hold
-// become "-".
-void vemrdos_parse_path() {
-  vemrdos_activity();
-  std::string name = vemrdos_filename.c_str();
-  std::string drive = name.substr(0, 2);
-  std::string rest = name.substr(2);
-  bool trailing = !rest.empty() && rest.back() == '\\';
+// "X:\A\B" from the drive "X:" and the components after it, with "." and ".."
+// worked out component by component, so that no spelling of them survives into the
+// host path; the path ends at its first space, each component is cut to 8.3 and
+// characters a host name cannot hold become "-".
+std::string normalised(const std::string &drive, const std::vector<std::string> &components, bool trailing) {
   std::vector<std::string> kept;
-  for (const std::string &c : split_components(rest)) {
+  for (const std::string &c : components) {
     if (c == ".") continue;
     if (c == "..") {
       if (!kept.empty()) kept.pop_back();
@@ -151,7 +146,28 @@ void vemrdos_parse_path() {
   }
   if (out.empty()) out = "\\";
   else if (trailing) out += "\\";
-  vemrdos_filename = (drive + out).c_str();
+  return drive + out;
+}
+
+// The folders the current path walks through, normalised: TOS follows every
+// component that a "\" comes after as a folder, even one a later ".." leaves again.
+std::vector<std::string> walked_folders;
+
+void vemrdos_parse_path() {
+  vemrdos_activity();
+  std::string name = vemrdos_filename.c_str();
+  std::string drive = name.substr(0, 2);
+  std::string rest = name.substr(2);
+  bool trailing = !rest.empty() && rest.back() == '\\';
+  std::vector<std::string> components = split_components(rest);
+  walked_folders.clear();
+  for (size_t n = 1; n <= components.size(); n++) {
+    const std::string &c = components[n - 1];
+    bool followed = n < components.size() || trailing;
+    if (followed && c != "." && c != "..")
+      walked_folders.push_back(normalised(drive, {components.begin(), components.begin() + long(n)}, false));
+  }
+  vemrdos_filename = normalised(drive, components, trailing).c_str();
 }
 
 bool path_inside(const std::string &resolved, const std::string &root) {
@@ -166,6 +182,22 @@ std::string real_path(const std::string &p) {
   std::string s = r;
   free(r);
   return s;
+}
+
+// The host path of a normalised ST path on a mounted drive; false when there is
+// none or it would lead outside the drive's folder.
+bool host_path_of(const char *st_path, EasyStr &host) {
+  EasyStr upper = EasyStr(st_path).UpperCase();
+  int drive = upper[0] - 'A';
+  if (!vemrdos_check_mount(drive)) {
+    host = "";
+    return false;
+  }
+  EasyStr rel = upper.text + 3;  // after "X:\"
+  for (char *p = rel; *p; p++)
+    if (*p == '\\') *p = '/';
+  host = find_file_i(mount_path[drive], rel);
+  return vemrdos_host_inside(host, drive);
 }
 
 }  // namespace
@@ -228,16 +260,14 @@ bool vemrdos_host_folder() {
   return attr >= 0 && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool vemrdos_get_PC_path() {
-  EasyStr st_path = vemrdos_filename.UpperCase();
-  int drive = st_path[0] - 'A';
-  if (!vemrdos_check_mount(drive)) {
-    PC_filename = "";
-    return false;
+bool vemrdos_get_PC_path() { return host_path_of(vemrdos_filename, PC_filename); }
+
+bool vemrdos_path_can_be_followed() {
+  EasyStr host;
+  for (const std::string &folder : walked_folders) {
+    if (!host_path_of(folder.c_str(), host)) return false;
+    int attr = GetFileAttributes(host);
+    if (attr < 0 || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return false;
   }
-  EasyStr rel = st_path.text + 3;  // after "X:\"
-  for (char *p = rel; *p; p++)
-    if (*p == '\\') *p = '/';
-  PC_filename = find_file_i(mount_path[drive], rel);
-  return vemrdos_host_inside(PC_filename, drive);
+  return true;
 }

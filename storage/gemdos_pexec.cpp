@@ -60,12 +60,13 @@ bool pexec_call() {
     return false;
   }
   if (mode != 0 && mode != 3) return false;
-  if (!vemrdos_arg_path(4)) {
+  vemrdos_path_kind kind = vemrdos_arg_path(4);
+  if (kind == VEMRDOS_PATH_TOS) {
     list_add(0);
     return false;
   }
   vemrdos_begin_steps();
-  int attr = vemrdos_single_file();
+  int attr = kind == VEMRDOS_PATH_SERVED ? vemrdos_single_file() : -1;
   FILE *f = attr >= 0 && !(attr & FILE_ATTRIBUTE_DIRECTORY) ? fopen(PC_filename, "rb") : nullptr;
   if (!f) return vemrdos_end_call(GEMDOS_EFILNF), true;
   if (!vemrdos_stack_ok(16)) {

@@ -159,17 +159,19 @@ int32_t fsfirst(uint32_t dta) {
 }
 
 bool fsfirst_call() {
-  vemrdos_filename = vemrdos_arg_string(2);
-  if (extended_monitor == 1 && vemrdos_filename == "\\AUTO\\*.PRG") {
+  EasyStr name;
+  bool ended = vemrdos_arg_name(2, name);
+  if (extended_monitor == 1 && name == "\\AUTO\\*.PRG") {
     // TOS looks for its AUTO programs: its screen variables are set up by now.
     call_a000();
     extended_monitor = 2;
     return false;
   }
-  if (vemrdos_get_file_path() != 0) return false;
+  vemrdos_path_kind kind = vemrdos_name_path(name, ended);
+  if (kind == VEMRDOS_PATH_TOS) return false;
   vemrdos_begin_steps();
   search_attr = vemrdos_arg_w(6);
-  if (!vemrdos_get_PC_path()) return vemrdos_end_call(GEMDOS_EPTHNF), true;
+  if (kind == VEMRDOS_PATH_NOT_FOUND || !vemrdos_get_PC_path()) return vemrdos_end_call(GEMDOS_EPTHNF), true;
   search_pattern = PC_filename;
   if (!vemrdos_stack_ok(2)) return vemrdos_end_call(fsfirst(vemrdos_dta)), true;
   vemrdos_call_tos(VEMRDOS_RTE_FSFIRST_DTA, {W(0x2F)});

@@ -190,13 +190,10 @@ bool ConfigStoreFile::WriteTo(FILE *f) {
 bool ConfigStoreFile::SaveTo(const char *path) {
   // Written beside the file (beside its target when it is a link) and moved over it once
   // complete, so a failed write never leaves a half-written settings file. Where no file can
-  // be made beside it, it is written in place.
+  // be made beside it nothing is written: rewritten in place, the file would be left cut
+  // short by a program stopped on the way.
   TReplaceFile out;
-  if (out.Open(path)) return WriteTo(out.f) && out.Commit();
-  FILE *f = fopen(path, "wb");
-  if (!f) return false;
-  bool ok = WriteTo(f);
-  return fclose(f) == 0 && ok;
+  return out.Open(path) && WriteTo(out.f) && out.Commit();
 }
 
 bool ConfigStoreFile::Close() {

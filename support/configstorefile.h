@@ -54,8 +54,9 @@ public:
   // Writes the file when a value changed, then forgets everything. False when it could not
   // be written, and when it exists but could not be read (it is left as it is).
   bool Close();
-  // Writes every section and key at once. False when the file cannot be written; an
-  // existing file is then left as it was.
+  // Writes every section and key at once, through a new file beside it that replaces it
+  // once complete. False when the file cannot be written, also when no file can be made
+  // beside it; an existing file is then left as it was.
   bool SaveTo(const char *path);
   // Writes every section and key into an open file; false when a write failed.
   bool WriteTo(FILE *f);

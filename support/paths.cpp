@@ -1,6 +1,7 @@
 #include "support/paths.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
@@ -21,6 +22,20 @@ void RemoveFileNameFromPath(char *path, bool cut_slash) {
     return;
   }
   slash[cut_slash ? 0 : 1] = 0;
+}
+
+EasyStr whole_path(const char *path) {
+  if (path[0] == 0 || path[0] == '/') return EasyStr(path);
+  char *cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) return EasyStr(path);
+  EasyStr whole = cwd;
+  free(cwd);
+  while (path[0] == '.' && path[1] == '/') {
+    path += 2;
+    while (path[0] == '/') path++;
+  }
+  if (whole.RightChar() != '/') whole += "/";
+  return whole + path;
 }
 
 EasyStr GetEXEDir() {

@@ -20,6 +20,9 @@ EasyStr GetUniquePath(EasyStr folder, EasyStr name);  // "name", else "base (2).
 char *RemoveIllegalFromName(char *name, bool wildcards, char c);
 char *RemoveIllegalFromPath(char *path, bool ignored, bool wildcards, char c, bool backslash);
 EasyStr find_file_i(EasyStr folder, EasyStr relative_path);  // on-disk spelling, any case
+// The path from the root: a relative one is taken from the working folder (leading "./"
+// dropped); an absolute or empty one, or one when the working folder is unknown, as it is.
+EasyStr whole_path(const char *path);
 
 long GetFileLength(FILE *f);  // position kept
 void SaveInt(int n, FILE *f);  // 4 bytes, little-endian

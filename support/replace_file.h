@@ -25,7 +25,9 @@ public:
   bool Open(const char *target);
   bool Write(const void *data, size_t bytes);
   // Flushes and closes the temporary file, then renames it over the target; false, with the
-  // temporary file removed and the target untouched, when anything failed.
+  // temporary file removed and the target untouched, when anything failed. After a commit
+  // the temporary files of earlier writes of this target that were stopped on the way
+  // (killed programs) are removed: the target's name, ".vemra-" and six letters or digits.
   bool Commit();
   void Abort();  // drops the temporary file
 

@@ -6,6 +6,7 @@
 #include "support/translate.h"
 #include "video/draw.h"
 #include "video/line_cache.h"
+#include "video/osd_cover.h"
 #include "video/palette.h"
 
 VemraDisplay Disp;
@@ -96,6 +97,7 @@ void VemraDisplay::ImageReady(int w, int h) {
   line_cache_forget();
   SurfaceWidth = w;
   SurfaceHeight = h;
+  osd_cover_forget();
   draw_init_resdependent();
   palette_prepare(true);
 }

@@ -26,6 +26,7 @@ public:
   int nCurrentMethod = 0;
   int SurfaceWidth = 0, SurfaceHeight = 0;
   EasyStr ScreenShotNextFile;
+  EasyStr ScreenShotFailure;  // why the last screenshot was not saved; empty when it was
   int ScreenShotFormat = 0;
   int ScreenShotMinSize = 0;
   uint8_t ScreenShotUseFullName = 0;

@@ -19,7 +19,7 @@
 #include "support/clock.h"
 #include "video/display.h"
 #include "video/draw.h"
-#include "video/line_cache.h"
+#include "video/osd_cover.h"
 #include "video/osd_drawers.h"
 #include "video/palette.h"
 #include "video/shifter.h"
@@ -400,7 +400,7 @@ void osd_draw_plasma(int x, int y, int level) {
   const uint8_t *mask = osd_font + level * OSD_GLYPH_BYTES;
   int il, it, ir, ib;
   if (!osd_image_rect(draw_mem, draw_line_length, BytesPerPixel, il, it, ir, ib)) return;
-  line_cache_rows_drawn_over(y + 1 - it, PLASMA_H);
+  osd_cover_rows(draw_mem, y + 1, y + 1 + PLASMA_H);
   for (int f = 0; f < PLASMA_H; f++) {
     const int o1 = int(f * PLASMA_W + 40 - sin(double(f * 2 + u) / 26) * 40);
     const int o2 = int(f * PLASMA_W + 40 + sin(double(f / 2 + u) / 26) * 40);

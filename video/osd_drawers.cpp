@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "rc/pictures.h"
-#include "video/line_cache.h"
 #include "video/display.h"
 #include "video/draw.h"
 #include "video/osd.h"
+#include "video/osd_cover.h"
 #include "video/palette.h"
 
 OSDDRAWCHARPROC jump_osd_draw_char[4];
@@ -97,7 +97,7 @@ void glyph(const uint8_t *rows, uint8_t *base, int x, int y, int line_length, ui
   if (c1 > 32) c1 = 32;
   if (r1 > n_rows) r1 = n_rows;
   if (c0 >= c1 || r0 >= r1) return;
-  line_cache_rows_drawn_over(int(y + r0 - it), int(r1 - r0));
+  osd_cover_rows(base, int(y + r0), int(y + r1));
   for (long r = r0; r < r1; r++) {
     // Shifted so that the first visible column is bit 31.
     uint32_t dark = word_at(rows + 8 * r) << c0, col = word_at(rows + 8 * r + 4) << c0;
@@ -135,8 +135,7 @@ template <int B> void black_box(uint8_t *base, int x, int y, int w, int h, int l
   if (w <= 1 || h <= 0) return;
   BoxPainter<B> p{base, line_length, 0, 0, 0, 0};
   if (!osd_image_rect(base, line_length, B, p.il, p.it, p.ir, p.ib)) return;
-  int top = max_of(y, p.it), bottom = min_of(y + h, p.ib);
-  if (top < bottom) line_cache_rows_drawn_over(top - p.it, bottom - top);
+  osd_cover_rows(base, y, y + h);
   p.row(x, y, w - 1);
   for (int j = y + 1; j <= y + h - 2; j++) {
     p.dot(x, j);
@@ -150,7 +149,7 @@ template <int B, class F> void bar(int x, int y, int count, F change) {
   int il, it, ir, ib;
   if (count <= 0 || !osd_image_rect(draw_mem, draw_line_length, B, il, it, ir, ib)) return;
   if (y < it || y >= ib) return;
-  line_cache_rows_drawn_over(y - it, 1);
+  osd_cover_rows(draw_mem, y, y + 1);
   long end = long(x) + count;
   if (end > ir) end = ir;
   for (int px = max_of(x, il); px < end; px++) change(at(draw_mem, px, y, draw_line_length, B), px - x);
@@ -274,6 +273,8 @@ void osd_routines_init() {
 void osd_draw_begin() {
   int b = BytesPerPixel < 1 ? 0 : BytesPerPixel > 4 ? 3 : BytesPerPixel - 1;
   osd_set_bound(Disp.ImageData(), Disp.ImageLineLength(), Disp.SurfaceWidth, Disp.SurfaceHeight);
+  // The stop mark goes onto the image as it is, over the last frame's display.
+  osd_cover_begin(Disp.ImageData(), Disp.ImageLineLength(), Disp.SurfaceHeight, !osd_no_draw);
   osd_draw_char = jump_osd_draw_char[b];
   osd_draw_char_clipped = jump_osd_draw_char_clipped[b];
   osd_black_box = jump_osd_black_box[b];
@@ -301,4 +302,5 @@ void osd_draw_end() {
   osd_black_box = osd_black_box_dont;
   osd_blueize_line = osd_blueize_line_dont;
   osd_set_bound(nullptr, 0, 0, 0);
+  osd_cover_end();
 }

@@ -1,5 +1,6 @@
 // Screenshots: the picture of the host image as it is after a frame, without the on-screen
 // display, saved as an uncompressed 24-bit BMP under a numbered name.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "support/portable.h"
 #include "video/display.h"
 #include "video/draw.h"
+#include "video/osd_cover.h"
 #include "video/palette.h"
 
 int DoSaveScreenShot = 0;
@@ -16,13 +18,15 @@ EasyStr ScreenShotFol;
 
 namespace {
 
+const char NO_DISK_BASE[] = "Vemra";  // numbered names then read "Vemra_00001.bmp" on
+
 bool file_exists(const char *path) { return GetFileAttributes(path) != -1; }
 
 // The base of a numbered name: the disk in drive A, cut at its first space unless the full
 // name is wanted, with anything that would lead out of the folder taken out.
 EasyStr screenshot_base(bool full_name) {
   EasyStr name = FloppyDrive[0].DiskName;
-  if (name.Empty()) return "Vemra_";
+  if (name.Empty()) return NO_DISK_BASE;
   if (!full_name) {
     char *sp = strchr(name.text, ' ');
     if (sp) *sp = 0;
@@ -36,7 +40,7 @@ EasyStr screenshot_base(bool full_name) {
     }
     clean += *p;
   }
-  if (clean.Empty()) return "Vemra_";
+  if (clean.Empty()) return NO_DISK_BASE;
   return clean;
 }
 
@@ -83,10 +87,15 @@ void pixel_bgr(const uint8_t *p, uint8_t *out) {
 int VemraDisplay::SaveScreenShot() {
   EasyStr name = ScreenShotNextFile;
   ScreenShotNextFile = "";
+  ScreenShotFailure = "";
   bool clipboard = ScreenShotFormat == 65520;
   if (name.Empty() && !clipboard) {
     int attr = GetFileAttributes(ScreenShotFol);
-    if (attr == -1 || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return 1;
+    if (attr == -1 || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+      ScreenShotFailure = EasyStr("the screenshot folder ") + ScreenShotFol +
+                          (attr == -1 ? " does not exist" : " is not a folder");
+      return 1;
+    }
     EasyStr base = screenshot_base(ScreenShotUseFullName);
     bool numbered = true;
     if (ScreenShotUseFullName) {
@@ -104,17 +113,26 @@ int VemraDisplay::SaveScreenShot() {
           break;
         }
       }
-      if (name.Empty()) return 1;
+      if (name.Empty()) {
+        ScreenShotFailure = EasyStr("every number up to 99999 is taken in ") + ScreenShotFol;
+        return 1;
+      }
     }
   }
-  if (Method != DISP_METHOD_X && Method != DISP_METHOD_XSHM) return 1;
+  const char *no_picture = "there is no picture yet";
+  if (Method != DISP_METHOD_X && Method != DISP_METHOD_XSHM) {
+    ScreenShotFailure = no_picture;
+    return 1;
+  }
   if (clipboard) return 0;
   const uint8_t *data = ImageData();
-  if (data == nullptr) return 1;
   int w = draw_blit_source_rect.right, h = draw_blit_source_rect.bottom;
   if (w > SurfaceWidth) w = SurfaceWidth;
   if (h > SurfaceHeight) h = SurfaceHeight;
-  if (w <= 0 || h <= 0) return 1;
+  if (data == nullptr || w <= 0 || h <= 0) {
+    ScreenShotFailure = no_picture;
+    return 1;
+  }
   int line = ImageLineLength();
   uint32_t row = (uint32_t(w) * 3 + 3) & ~3u;
 
@@ -133,7 +151,9 @@ int VemraDisplay::SaveScreenShot() {
   append_le16(file, 24);
   for (int i = 0; i < 6; i++) append_le32(file, 0);
   for (int y = h - 1; y >= 0; y--) {
-    const uint8_t *src = data + size_t(y) * size_t(line);
+    // Where the display drew over the picture, the picture's row as it was.
+    const uint8_t *src = osd_covered_row(data, line, y);
+    if (src == nullptr) src = data + size_t(y) * size_t(line);
     size_t start = file.size();
     file.resize(start + row, 0);
     for (int x = 0; x < w; x++) pixel_bgr(src + x * BytesPerPixel, &file[start + 3 * size_t(x)]);
@@ -141,12 +161,22 @@ int VemraDisplay::SaveScreenShot() {
 
   // A new file only: an existing one of the same name is never overwritten.
   FILE *f = fopen(name, "wbx");
-  if (f == nullptr) return 1;
+  if (f == nullptr) {
+    ScreenShotFailure = errno == EEXIST ? EasyStr("the file exists, and a screenshot never overwrites one")
+                                        : EasyStr(strerror(errno));
+    return 1;
+  }
   bool ok = fwrite(file.data(), 1, file.size(), f) == file.size();
-  ok = fclose(f) == 0 && ok;
+  int error = ok ? 0 : errno;
+  if (fclose(f) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) {
     // A half-written picture is no picture.
     DeleteFile(name);
+    ScreenShotFailure = "it could not be written";
+    if (error) ScreenShotFailure += EasyStr(": ") + strerror(error);
     return 1;
   }
   return 0;

@@ -30,6 +30,7 @@ enum {
   LT_COUNTER_WRITTEN_LATE = 0x08000,
   LT_PRELOAD = 0x10000,
   LT_LEFT_OFF_60HZ = 0x20000,
+  LT_ALL = 2 * LT_LEFT_OFF_60HZ - 1,  // every bit above
 };
 
 struct LineRecord {

@@ -1,7 +1,7 @@
 | A mix of ordinary 68000 code for the CPU benchmark: memory copies, arithmetic,
-| branches, MOVEM and DBRA loops, running from RAM at 0x1000 forever.
+| branches, MOVEM and DBRA loops, running forever. It runs wherever it is placed (from
+| RAM at 0x1000, or in cpu_mix_rom.s as a ROM), with the stack below 0x20000.
 	.text
-	.org 0
 start:
 	lea	0x20000,%a6		| source block
 	lea	0x30000,%a5		| destination block

@@ -6,30 +6,24 @@
 // It runs itself under valgrind once for each.
 //
 // cpu-instruction-cost --measure cpu|machine FRAMES COUNT_FILE is the part run under valgrind.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "cpu/dispatch.h"
-#include "cpu/exception.h"
+#include "callgrind_profile.h"
 #include "cpu/m68000.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
+#include "cpu_alone.h"
 #include "headless.h"
 #include "machine/run.h"
 #include "test_machine.h"
 #include "video/shifter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,29 +42,6 @@ bool read_program(std::vector<uint8_t>& program)
   return true;
 }
 
-// Instructions until the budget is used up, with the run loop's recovery point and
-// its loop of instructions; counted in count when it is not null.
-void run_budget(long* count)
-{
-  jmp_buf recovery;
-  pJmpBuf = &recovery;
-  if (setjmp(recovery) != 0) {
-    m68k_exception copy = ExceptionObject;
-    copy.crash();
-  }
-  if (count != nullptr) {
-    while (cpu_cycles > 0) {
-      M68000.Process();
-      ++*count;
-    }
-  } else {
-    runstate = RUNSTATE_RUNNING;
-    M68000.ProcessWhileRunning();
-    runstate = RUNSTATE_STOPPED;
-  }
-  pJmpBuf = nullptr;
-}
-
 // Runs the program from its start on the CPU alone for the given cycles, in budgets of
 // one scan line; returns the instructions executed when counting.
 long run_on_cpu(const std::vector<uint8_t>& program, int64_t cycles, bool counting)
@@ -85,12 +56,7 @@ long run_on_cpu(const std::vector<uint8_t>& program, int64_t cycles, bool counti
   long count = 0;
   if (!counting)
     CALLGRIND_TOGGLE_COLLECT;
-  for (int64_t done = 0; done < cycles; done += LINE_CYCLES) {
-    int32_t budget = (int32_t)std::min<int64_t>(LINE_CYCLES, cycles - done);
-    cpu_cycles += budget;
-    cpu_timer += budget;
-    run_budget(counting ? &count : nullptr);
-  }
+  cpu_alone_run(cycles, counting ? &count : nullptr);
   if (!counting)
     CALLGRIND_TOGGLE_COLLECT;
   return count;
@@ -143,49 +109,25 @@ int measure(const std::vector<uint8_t>& program, const char* mode, int frames, c
   return 0;
 }
 
-// The host instructions counted in a callgrind profile.
-double read_profile_total(const std::string& path)
-{
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, 7, "totals:") == 0)
-      return atof(line.c_str() + 7);
-  return 0;
-}
-
 // Runs this program under callgrind in the given mode; false when valgrind could not run it.
 bool profile(const char* self, const char* mode, int frames, double& per_instruction, long& count, long long& cycles)
 {
-  char out[] = "/tmp/cpu-instruction-cost.XXXXXX";
-  char counted[] = "/tmp/cpu-instruction-count.XXXXXX";
-  int fd = mkstemp(out), fd2 = mkstemp(counted);
-  if (fd >= 0)
-    close(fd);
-  if (fd2 >= 0)
-    close(fd2);
-  if (fd < 0 || fd2 < 0)
+  std::string out = bench_temp_file("cpu-instruction-cost"), counted = bench_temp_file("cpu-instruction-count");
+  if (out.empty() || counted.empty())
     return false;
-  std::string out_option = std::string("--callgrind-out-file=") + out;
-  std::string frame_text = std::to_string(frames);
-  std::vector<const char*> args = {"valgrind", "--tool=callgrind", "--collect-atstart=no", "--quiet",
-                                   out_option.c_str(), self, "--measure", mode, frame_text.c_str(), counted,
-                                   nullptr};
-  pid_t child;
-  int status = -1;
-  if (posix_spawnp(&child, "valgrind", nullptr, nullptr, const_cast<char* const*>(args.data()), environ) == 0)
-    waitpid(child, &status, 0);
-  double instructions = read_profile_total(out);
+  bool ran = bench_spawn({"valgrind", "--tool=callgrind", "--collect-atstart=no", "--quiet",
+                          "--callgrind-out-file=" + out, self, "--measure", mode, std::to_string(frames), counted});
+  double instructions = callgrind_total(out);
   count = 0;
-  FILE* f = fopen(counted, "r");
+  FILE* f = fopen(counted.c_str(), "r");
   if (f != nullptr) {
     if (fscanf(f, "%ld %lld", &count, &cycles) != 2)
       count = 0;
     fclose(f);
   }
-  unlink(out);
-  unlink(counted);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || instructions <= 0 || count <= 0)
+  unlink(out.c_str());
+  unlink(counted.c_str());
+  if (!ran || instructions <= 0 || count <= 0)
     return false;
   per_instruction = instructions / (double)count;
   return true;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -275,18 +276,61 @@ TEST_F(DiskManWindowTest, HardDriveRowsApplyOnOkAndComeBackOnCancel) {
     xs.click(h.CancelBut.win, 5, 5);
     xs.pump(30);
   }
-  // New Hard Drive on an empty list: drive C in the write folder.
-  WriteDir = dir.path.c_str();
+}
+
+// New Hard Drive gives the row a new folder of its own inside the write folder, never the
+// write folder itself (the settings file and the snapshots lie there): made, empty, when Ok
+// keeps the row, not made when the dialog is cancelled.
+TEST_F(DiskManWindowTest, NewHardDriveMountsANewEmptyFolderOfItsOwn) {
+  THardDiskManager& h = HardDiskMan;
+  ScratchFolder write;
+  WriteDir = write.path.c_str();
+  write_file(write / "vemra.ini", Bytes(10, 'x'));
+  const std::string st_c = write / "st_c", st_d = write / "st_d";
+  auto new_row = [&] {
+    xs.click(h.NewBut.win, 5, 5);
+    xs.pump(50);
+    return std::string(h.FolderEd[h.nDrives - 1].text.c_str());
+  };
   h.nDrives = 0;
+  h.update_mount();
+  for (bool ok : {false, true}) {
+    h.Show();
+    xs.pump(30);
+    EXPECT_EQ(new_row(), st_c + "/");
+    ASSERT_EQ(h.nDrives, 1);
+    EXPECT_EQ(h.Drive[0].Letter, 'C');
+    EXPECT_FALSE(file_exists(st_c)) << "made only when the row is kept";
+    if (ok) xs.screenshot("harddiskman_new_drive");
+    xs.click(ok ? h.OkBut.win : h.CancelBut.win, 5, 5);
+    xs.pump(50);
+    EXPECT_FALSE(h.IsVisible()) << "no question about the folder";
+  }
+  ASSERT_EQ(h.nDrives, 1);
+  EXPECT_TRUE(mount_flag[2]);
+  EXPECT_STREQ(mount_path[2].c_str(), st_c.c_str());
+  std::error_code none;
+  EXPECT_TRUE(std::filesystem::is_empty(st_c, none) && !none) << "a new empty folder";
+
+  // The next new row takes the next letter and its folder; a row whose letter's folder is
+  // in use takes the next free name; a row given another folder makes none.
   h.Show();
   xs.pump(30);
-  xs.click(h.NewBut.win, 5, 5);
+  EXPECT_EQ(new_row(), st_d + "/");
+  xs.click(h.RemoveBut[0].win, 5, 5);  // drive C: its folder stays
   xs.pump(50);
-  ASSERT_EQ(h.nDrives, 1);
-  EXPECT_EQ(h.Drive[0].Letter, 'C');
-  EXPECT_STREQ(h.FolderEd[0].text.c_str(), (dir.path + "/").c_str());
-  xs.screenshot("harddiskman");
-  xs.click(h.CancelBut.win, 5, 5);
-  xs.pump(30);
-  EXPECT_EQ(h.nDrives, 0);
+  EXPECT_EQ(new_row(), write / "st_c_2/") << "st_c exists";
+  EXPECT_EQ(new_row(), write / "st_e/");
+  h.FolderEd[2].set_text((dir.path + "/").c_str(), false);
+  xs.click(h.OkBut.win, 5, 5);
+  xs.pump(50);
+  ASSERT_FALSE(h.IsVisible());
+  ASSERT_EQ(h.nDrives, 3);
+  EXPECT_STREQ(mount_path[3].c_str(), st_d.c_str()) << "drive D";
+  EXPECT_STREQ(mount_path[2].c_str(), (write / "st_c_2").c_str()) << "drive C";
+  EXPECT_STREQ(mount_path[4].c_str(), dir.path.c_str()) << "drive E";
+  EXPECT_FALSE(file_exists(write / "st_e"));
+  for (int d = 2; d < 26; d++) EXPECT_STRNE(mount_path[d].c_str(), write.path.c_str()) << char('A' + d);
+  h.nDrives = 0;
+  h.update_mount();
 }

@@ -124,6 +124,13 @@ struct Program {
 
 std::string tos_image() { return std::string(VEMRA_EMUTOS); }
 
+// Every power-on (start-up's, and a cold reset's) prints its line: whether one came after the
+// first run had started.
+bool powered_on_during_a_run(const std::string& out) {
+  size_t run = out.find(">>> Start Emulation <<<");
+  return run != std::string::npos && out.find("Power On", run) != std::string::npos;
+}
+
 // The first top-level window whose name is the text.
 Window find_window(Display* d, const std::string& name) {
   Window root, parent, *kids = nullptr;
@@ -435,13 +442,16 @@ TEST_F(ProgramTest, RunsTosFromTheCommandLineAndQuitsOnClose) {
   close_request(xs.d, w);
   EXPECT_EQ(p.wait(10000), 0);
   EXPECT_TRUE(p.printed(">>> Stop Emulation <<<"));
+  // The machine was powered on before the run, with the disk in its drive, and never again.
+  EXPECT_FALSE(powered_on_during_a_run(p.output())) << p.output();
   std::string ini = read_all(prog / "vemra.ini");
   EXPECT_NE(ini.find("ROM_File=" + tos_image()), std::string::npos);
   EXPECT_NE(ini.find("InsertHistoryPath00=" + disk), std::string::npos);
   p.drop_output();
-  // Nothing but its settings, the folders it writes to and the shortcut folder was written
-  // beside the program; the new shortcut folder holds the default set, which is active.
-  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "boot.st", "screenshots",
+  // Nothing but its settings, the state at exit that "Restore previous state" (on from the
+  // start) brings back, the folders it writes to and the shortcut folder was written beside
+  // the program; the new shortcut folder holds the default set, which is active.
+  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini", "auto.sts", "boot.st", "screenshots",
                                                     "memory snapshots", "macros", "profiles", "shortcuts"}));
   for (const char* folder : {"screenshots", "memory snapshots", "macros", "profiles"}) {
     EXPECT_TRUE(list(prog / folder).empty()) << folder;
@@ -1085,6 +1095,39 @@ TEST_F(ProgramTest, ASettingsFileThatCannotBeReadIsLeftAsItIs) {
   for (const std::string& name : list(prog.path)) EXPECT_EQ(name.find("vemra.ini."), std::string::npos) << name;
 }
 
+// A program folder the user may not create files in, with a settings file the user may
+// write: the settings cannot be saved through a new file beside it, and are not written in
+// place either. The program says so at exit and the file stays as it was, whole.
+TEST_F(ProgramTest, SettingsThatCannotBeSavedBesideTheFileAreReportedAndTheFileKept) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  const std::string ini = "[Disks]\r\nInsertHistoryName00=Mine\r\nInsertHistoryPath00=/disks/mine.st\r\n"
+                          "[Machine]\r\nROM_File=" + tos_image() + "\r\n";
+  std::ofstream(prog / "vemra.ini") << ini;
+  chmod((prog / "vemra.ini").c_str(), 0666);
+  Program p;
+  // Root may create files in any folder: the program runs as another user then.
+  if (getuid() == 0) p.run_as = 65534;
+  chmod(prog.path.c_str(), p.run_as ? 0755 : 0555);
+  Folder cwd;
+  chmod(cwd.path.c_str(), 0777);
+  p.start(prog, cwd.path, {tos_image()}, display);
+  Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u) << p.output();
+  close_request(xs.d, w);
+  Window box = wait_for_window(xs.d, "Settings Not Saved", 10000);
+  ASSERT_NE(box, 0u) << p.output();
+  xs.screenshot("settings_not_saved");
+  close_request(xs.d, box);
+  EXPECT_EQ(p.wait(10000), 0);
+  EXPECT_TRUE(p.printed("Settings Not Saved: Vemra could not save its settings to " + (prog / "vemra.ini") + "."))
+      << p.output();
+  p.drop_output();
+  chmod(prog.path.c_str(), 0700);
+  EXPECT_EQ(read_all(prog / "vemra.ini"), ini);
+  EXPECT_EQ(list(prog.path), (std::set<std::string>{"vemra", "vemra.ini"}));
+}
+
 // The machine changes the settings hold wait for the start's cold reset: the memory is made,
 // a TOS image that cannot be loaded is reported and the running one kept; a memory bank out
 // of range gives the standard memory instead of ending the start.
@@ -1115,6 +1158,8 @@ TEST_F(ProgramTest, PendingMachineChangesApplyAtTheStartsColdReset) {
   EXPECT_TRUE(p.printed("Cannot Load TOS: The selected TOS file " + (prog / "missing.img") +
                         " is not in the correct format or may be corrupt."))
       << p.output();
+  // The start's cold reset came before the run the disk asked for.
+  EXPECT_FALSE(powered_on_during_a_run(p.output())) << p.output();
   p.drop_output();
   std::string ini = read_all(prog / "vemra.ini");
   for (const std::string& line : {std::string("Mem_Bank_1=2"), std::string("Mem_Bank_2=3"),
@@ -1122,4 +1167,187 @@ TEST_F(ProgramTest, PendingMachineChangesApplyAtTheStartsColdReset) {
                                   std::string("NewROMFile="), "ROM_File=" + tos_image()}) {
     EXPECT_TRUE(has_line(ini, line)) << line;
   }
+}
+
+namespace {
+
+// A 24-bit BMP file's size and pixels (0xRRGGBB, top row first); empty when it is none.
+struct Bmp {
+  int w = 0, h = 0;
+  std::vector<unsigned long> px;
+  explicit Bmp(const std::string& path) {
+    std::string b = read_all(path);
+    if (b.size() < 54 || b.substr(0, 2) != "BM") return;
+    auto le = [&](size_t at) { return int(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16); };
+    int ww = le(18), hh = le(22);
+    size_t row = (size_t(ww) * 3 + 3) & ~size_t(3);
+    if (b.size() != 54 + row * size_t(hh)) return;
+    w = ww;
+    h = hh;
+    for (int y = 0; y < h; y++) {
+      const char* r = b.data() + 54 + size_t(h - 1 - y) * row;
+      for (int x = 0; x < w; x++) {
+        px.push_back(uint8_t(r[3 * x + 2]) << 16 | uint8_t(r[3 * x + 1]) << 8 | uint8_t(r[3 * x]));
+      }
+    }
+  }
+  // Pixels that differ from the window's picture (drawn from (2, 22) of the window).
+  int differences(const Picture& pic) const {
+    int n = 0;
+    for (int y = 0; y < h; y++) {
+      for (int x = 0; x < w; x++) n += (pic.rgb(2 + x, 22 + y) & 0xFFFFFF) != px[size_t(y * w + x)];
+    }
+    return n;
+  }
+};
+
+}  // namespace
+
+// The command line's screenshot, named or numbered, is the first frame the program draws: the
+// blank screen of the machine at power-on, which the window shows around the machine's
+// information while no run has started.
+TEST_F(ProgramTest, TheCommandLinesScreenshotIsTheFirstFrame) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  struct Case {
+    std::string option, file;
+  } const cases[] = {{"SCREENSHOT=" + (prog / "x.bmp"), prog / "x.bmp"},
+                     {"-screenshot", prog / "screenshots/Vemra_00001.bmp"}};
+  for (const Case& c : cases) {
+    Program p;
+    p.start(prog, prog.path, {tos_image(), c.option}, display);
+    Window w = wait_for_window(xs.d, "Vemra KVL 3.7.0", 10000);
+    ASSERT_NE(w, 0u) << c.option;
+    ASSERT_TRUE(wait_until(3000, [&] { return access(c.file.c_str(), R_OK) == 0; })) << c.option;
+    usleep(300000);
+    Bmp shot(c.file);
+    EXPECT_EQ(shot.w, 320) << c.option;
+    EXPECT_EQ(shot.h, 200) << c.option;
+    Picture pic(xs.d, w);
+    pic.keep("first_frame");
+    const unsigned long blank = pic.rgb(2, 22) & 0xFFFFFF;
+    EXPECT_EQ(std::count(shot.px.begin(), shot.px.end(), blank), 320 * 200) << c.option;
+    close_request(xs.d, w);
+    EXPECT_EQ(p.wait(10000), 0);
+    EXPECT_FALSE(p.printed(">>> Start Emulation <<<"));
+    p.drop_output();
+  }
+  EXPECT_EQ(list(prog / "screenshots"), std::set<std::string>{"Vemra_00001.bmp"});
+}
+
+// A screenshot taken while the emulation stands, with the stop mark and the rest of the
+// on-screen display over the picture, holds the picture alone: the same as one taken during
+// the run of the desktop standing still.
+TEST_F(ProgramTest, AScreenshotWhileStoppedLeavesTheDisplayOut) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  std::ofstream(prog / "vemra.ini") << "[Options]\r\nCaptureMouse=0\r\nOSDSpeed=255\r\nOSDIcons=255\r\n";
+  Program p;
+  Display* d = xs.d;
+  Window w = start_tos(p, true);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(wait_until(60000, [&] { return Picture(d, w).desktop(); })) << "no desktop";
+  usleep(2000000);  // the desktop's icons and menu come up
+  click_at(d, w, SCREENSHOT_X, BUTTON_Y);
+  ASSERT_TRUE(wait_until(3000, [&] { return list(prog / "screenshots").size() == 1; }));
+  click_at(d, w, RUN_X, BUTTON_Y);
+  ASSERT_TRUE(wait_until(5000, [&] { return p.printed(">>> Stop Emulation <<<"); }));
+  usleep(300000);
+  Picture stopped(d, w);
+  stopped.keep("stopped_with_display");
+  click_at(d, w, SCREENSHOT_X, BUTTON_Y);
+  ASSERT_TRUE(wait_until(3000, [&] { return list(prog / "screenshots").size() == 2; }));
+  usleep(200000);
+  Bmp running(prog / "screenshots/boot_00001.bmp"), still(prog / "screenshots/boot_00002.bmp");
+  ASSERT_EQ(running.w, 320);
+  EXPECT_EQ(running.px, still.px);
+  // The window shows the display over that same picture.
+  EXPECT_GT(still.differences(stopped), 100);
+  close_request(d, w);
+  EXPECT_EQ(p.wait(10000), 0);
+  p.drop_output();
+}
+
+namespace {
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+  return n;
+}
+
+// The resident memory of a process in kB, 0 when it cannot be read.
+long resident_kb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+}  // namespace
+
+// EmuTOS with its first instruction made ILLEGAL: the stack pointer is 0 until TOS sets one, so
+// the exception's frame cannot be pushed and the ST is reset, to fault again at once, thousands
+// of times a second. The Run button and the close box still act at once and the program's
+// memory stays flat; VEMRA_RESET_LOOP_SECONDS (default 60) is how long the memory is watched,
+// and the figures are printed.
+TEST_F(ProgramTest, ADamagedTosResettingForEverLeavesTheWindowInControl) {
+  if (access(tos_image().c_str(), R_OK) != 0) GTEST_SKIP() << "no TOS image at " << tos_image();
+  if (!open_display()) GTEST_SKIP() << "no X server";
+  Display* d = xs.d;
+  std::string tos = read_all(tos_image());
+  tos[0] = char(0x4A);
+  tos[1] = char(0xFC);
+  std::ofstream(prog / "damaged.img", std::ios::binary) << tos;
+  // The pointer stays free, for the tool bar.
+  std::ofstream(prog / "vemra.ini") << "[Options]\r\nCaptureMouse=0\r\n";
+  // Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, which would count
+  // as growth: the program is started without one.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const bool had_asan_options = asan != nullptr;
+  const std::string asan_options = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (asan_options + (asan_options.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
+  Program p;
+  p.start(prog, prog.path, {prog / "damaged.img", "RUN"}, display);
+  if (had_asan_options) {
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
+  Window w = wait_for_window(d, "Vemra KVL 3.7.0", 10000);
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XFlush(d);
+  ASSERT_TRUE(wait_until(10000, [&] { return count_of(p.output(), "Power On") > 1000; })) << "no resets";
+
+  const char* env = getenv("VEMRA_RESET_LOOP_SECONDS");
+  const int seconds = env && *env ? atoi(env) : 60;
+  const long first = resident_kb(p.pid);
+  long highest = first;
+  for (int s = 0; s < seconds; s++) {
+    usleep(1000000);
+    highest = std::max(highest, resident_kb(p.pid));
+  }
+  const size_t resets = count_of(p.output(), "Power On");
+  printf("%zu resets, resident memory %ld kB, at most %ld kB over %d s after\n", resets, first, highest,
+         seconds);
+  EXPECT_LT(highest - first, 4096) << "kB more";
+
+  unsigned t0 = timeGetTime();
+  click_at(d, w, RUN_X, BUTTON_Y);
+  EXPECT_TRUE(wait_until(5000, [&] { return p.printed(">>> Stop Emulation <<<"); }));
+  printf("the Run button stopped the run in %u ms\n", timeGetTime() - t0);
+  const size_t stopped_at = count_of(p.output(), "Power On");
+  usleep(300000);
+  EXPECT_EQ(count_of(p.output(), "Power On"), stopped_at) << "resets while stopped";
+
+  click_at(d, w, RUN_X, BUTTON_Y);
+  ASSERT_TRUE(wait_until(5000, [&] { return count_of(p.output(), "Power On") > stopped_at + 100; }));
+  t0 = timeGetTime();
+  close_request(d, w);
+  EXPECT_EQ(p.wait(5000), 0);
+  printf("the close request ended the program in %u ms\n", timeGetTime() - t0);
+  p.drop_output();
 }

@@ -10,6 +10,7 @@
 #include "cpu/registers.h"
 #include "machine/blitter.h"
 #include "machine/option.h"
+#include "machine/run.h"
 #include "test_machine.h"
 #include "video/shifter.h"
 
@@ -191,6 +192,42 @@ TEST(EClock, WaitFollowsThePhaseAndIsTakenOncePerInstruction)
   M68000.EClockSynced = false;
   EXPECT_EQ(M68000.SyncEClock(ECLOCK_VBL), 8);
   Shifter.lines_508 = 0;
+}
+
+// Whole instructions that read the keyboard ACIA, by the E-clock phase they start at:
+// MOVE.B abs.w,Dn is 12 cycles plus the access's 6 and its E-clock wait, the MOVE.L 16 plus
+// two accesses. With the keyboard processor simulated only the first access of an
+// instruction waits, and each instruction waits afresh.
+TEST(EClock, AciaReadsByStartPhaseInBothKeyboardModes)
+{
+  const struct {
+    bool simulated;
+    int move_b[10], move_l[10];
+  } modes[] = {
+      {false, {20, 20, 20, 28, 28, 28, 24, 24, 24, 24}, {32, 40, 40, 48, 48, 48, 36, 44, 44, 44}},
+      {true, {24, 20, 20, 20, 20, 20, 28, 20, 24, 20}, {32, 28, 28, 28, 28, 28, 36, 28, 32, 28}},
+  };
+  TestMachine m;
+  m.put_words(0x1000, {0x1038, 0xFC00,   // move.b $fffc00.w,d0
+                       0x1038, 0xFC00,   // move.b $fffc00.w,d0
+                       0x2038, 0xFC00}); // move.l $fffc00.w,d0
+  shifter_cycle_base = 0;
+  Shifter.lines_508 = 0;
+  for (const auto& mode : modes) {
+    KVLOption.HD6301Emu = mode.simulated;
+    for (int phase = 0; phase < 10; phase++) {
+      m.start(0x1000);
+      cpu_timer = cpu_cycles + 1000 + phase;
+      int first = m.step();
+      EXPECT_EQ(first, mode.move_b[phase]) << "simulated " << mode.simulated << " phase " << phase;
+      int at = phase + first;
+      int second = m.step();
+      EXPECT_EQ(second, mode.move_b[at % 10]) << "simulated " << mode.simulated << " phase " << phase;
+      at += second;
+      EXPECT_EQ(m.step(), mode.move_l[at % 10]) << "simulated " << mode.simulated << " phase " << phase;
+    }
+  }
+  KVLOption.HD6301Emu = 0;
 }
 
 TEST(DivideTiming, ExactCycleCounts)

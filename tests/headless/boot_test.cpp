@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "cpu/stmemory.h"
 #include "cpu/registers.h"
@@ -57,6 +60,28 @@ TEST(HeadlessFrames, RunEndsAtTheScanLineAfterTheLastVbl) {
     EXPECT_GE(since_vbl, 0);
     EXPECT_LE(since_vbl, 512) << "frame " << frame;
   }
+}
+
+// A screenshot is never saved over a file, and the driver says why it was not saved.
+TEST(HeadlessScreenshot, AnExistingFileIsKeptAndTheReasonGiven) {
+  struct stat st;
+  if (stat(tos_path(), &st) != 0) GTEST_SKIP() << "no TOS image at " << tos_path();
+  HeadlessOptions o;
+  o.tos = tos_path();
+  o.draw = true;
+  std::string error;
+  ASSERT_TRUE(headless_start(o, error)) << error;
+  headless_run_frames(2);
+  char dir[] = "/tmp/vemra-shot-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/shot.bmp";
+  EXPECT_TRUE(headless_save_screenshot(path, error)) << error;
+  struct stat first;
+  ASSERT_EQ(stat(path.c_str(), &first), 0);
+  EXPECT_FALSE(headless_save_screenshot(path, error));
+  EXPECT_EQ(error, "could not save the screenshot " + path + ": the file exists, and a screenshot never overwrites one");
+  unlink(path.c_str());
+  rmdir(dir);
 }
 
 }  // namespace

@@ -15,11 +15,9 @@
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "headless.h"
-#include "input/ikbd.h"
 #include "machine/option.h"
 #include "machine/run.h"
 #include "storage/blank_disk.h"
-#include "storage/gemdos.h"
 
 namespace {
 
@@ -69,13 +67,8 @@ Outcome run_machine(const std::string &disk, const std::string &write_dir, int32
     h.clock = clock;
     std::string error;
     if (headless_start(h, error)) {
-      // The host's clock out of the picture: TOS's time calls left to TOS, and the keyboard
-      // processor's clock, which takes the host's time at the reset that TOS's first
-      // instructions make, set to a fixed time after it.
       headless_run_frames(1);
-      const uint8_t noon[6] = {0x26, 0x01, 0x01, 0x12, 0x00, 0x00};
-      memcpy(ikbd.clock_bcd, noon, sizeof noon);
-      vemrdos_intercept_datetime = false;
+      headless_fix_clock();
       for (uint32_t f = 0; f < 3000 && !o.boot_frames; f += 10) {
         headless_run_frames(10);
         if (headless_lpeek(kCounts) == kCountsMark) o.boot_frames = f + 10;

@@ -81,9 +81,10 @@ void count_frames() {
   if (frames_done >= frames_wanted) runstate = RUNSTATE_STOPPING;
 }
 
-// A reset starts the clock again: the counts of a run go on after it (the cycles of the scan
-// line it cut short are lost).
+// A reset made while stopped starts the clock again: the counts of a run go on after it (the
+// cycles of the scan line it cut short are lost). One inside a run leaves the clock running.
 void count_frames_after_reset() {
+  if (runstate == RUNSTATE_RUNNING) return;
   cycles_counted_to = cpu_time_now();
   last_vbl = cpu_time_of_last_vbl;
 }
@@ -176,7 +177,8 @@ const char *headless_usage() {
          "[--keyboard-rom-dir FOLDER] [--exmon WxHxPLANES] [--write-dir FOLDER] [--clock CYCLES] "
          "[--load-snapshot FILE] [--save-snapshot FILE]\n"
          "  --exmon WxHxPLANES  an extended monitor of that size with 1 or 4 planes\n"
-         "  --osd               draw the on-screen display into the picture\n"
+         "  --osd               draw the on-screen display into the picture (a screenshot leaves\n"
+         "                      it out)\n"
          "  --keyboard-rom-dir FOLDER  simulate the keyboard processor with HD6301V1ST.img from\n"
          "                      FOLDER\n"
          "  --write-dir FOLDER  where MSA and zipped disks are unpacked; leftovers of earlier runs\n"
@@ -371,8 +373,16 @@ bool headless_eject_disks(std::string &error) {
 
 bool headless_save_screenshot(const std::string &path, std::string &error) {
   Disp.ScreenShotNextFile = path.c_str();
-  if (Disp.SaveScreenShot() != 0) return error = "could not save the screenshot " + path, false;
+  if (Disp.SaveScreenShot() != 0) {
+    return error = "could not save the screenshot " + path + ": " + Disp.ScreenShotFailure.c_str(), false;
+  }
   return true;
+}
+
+void headless_fix_clock() {
+  const uint8_t noon[6] = {0x26, 0x01, 0x01, 0x12, 0x00, 0x00};
+  memcpy(ikbd.clock_bcd, noon, sizeof noon);
+  vemrdos_intercept_datetime = false;
 }
 
 uint32_t headless_run_frames(int frames) {

@@ -51,6 +51,11 @@ bool headless_eject_disks(std::string &error);
 // Saves the last frame drawn as a BMP file that must not exist yet; false with a message when
 // it could not be saved.
 bool headless_save_screenshot(const std::string &path, std::string &error);
+// Takes the host's clock out of the picture, for runs that must come out the same every time:
+// TOS's time calls are left to TOS, and the keyboard processor's clock is set to noon on
+// 1 January 2026. It takes the host's time at the reset that TOS's first instructions make:
+// call this after them (a frame in).
+void headless_fix_clock();
 // Runs the frames unthrottled; returns the host milliseconds taken.
 uint32_t headless_run_frames(int frames);
 uint64_t headless_emulated_cycles();

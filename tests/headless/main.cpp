@@ -13,8 +13,13 @@ int main(int argc, char **argv) {
     printf("%s", headless_usage());
     return 0;
   }
-  if (!parsed || !headless_start(o, error)) {
+  if (!parsed) {
     fprintf(stderr, "st-headless: %s\n%s", error.c_str(), headless_usage());
+    return 2;
+  }
+  // The command line was right: the reason alone, without the usage.
+  if (!headless_start(o, error)) {
+    fprintf(stderr, "st-headless: %s\n", error.c_str());
     return 2;
   }
   if (!headless_load_snapshot(o, error)) {

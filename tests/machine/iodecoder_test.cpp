@@ -36,6 +36,42 @@ TEST_F(IoTest, MfpPageWaitsAndEmptyBytes) {
   EXPECT_EQ(io_read_l(0xFFFA06), 0xFF12FF34u);
 }
 
+// An ACIA byte access, or the even half of a word, waits 6 cycles and for the 10-cycle E
+// clock. Plain keyboard mode: up to the next E-clock edge (now + wait a multiple of 10), then
+// onto the 4-cycle grid. Simulated keyboard processor: the phase seen after the 6 cycles
+// costs 8 at 0, 4 at 2 or 4, nothing otherwise, unrounded; a second access in the same
+// instruction waits no more.
+TEST_F(IoTest, AciaAccessWaitsForTheEClockInBothKeyboardModes) {
+  const struct {
+    bool simulated;
+    int charge[10];  // by the phase of the time the access starts
+  } modes[] = {
+      {false, {8, 16, 16, 16, 12, 12, 12, 12, 8, 8}},
+      {true, {6, 6, 6, 6, 14, 6, 10, 6, 10, 6}},
+  };
+  shifter_cycle_base = 0;
+  Shifter.lines_508 = 0;
+  for (const auto &mode : modes) {
+    KVLOption.HD6301Emu = mode.simulated;
+    for (int phase = 0; phase < 10; phase++) {
+      for (bool word : {false, true}) {
+        set_now(1000 + phase);
+        M68000.EClockSynced = false;
+        if (word) io_read_w(0xFFFC00);
+        else io_read_b(0xFFFC00);
+        EXPECT_EQ(-cpu_cycles, mode.charge[phase])
+            << "simulated " << mode.simulated << " phase " << phase << " word " << word;
+      }
+      if (mode.simulated) {
+        EXPECT_EQ(M68000.EClockWait[ECLOCK_ACIA], mode.charge[phase] - 6);
+        int before = cpu_cycles;
+        io_read_b(0xFFFC00);  // again within the instruction
+        EXPECT_EQ(before - cpu_cycles, 6) << "phase " << phase;
+      }
+    }
+  }
+}
+
 TEST_F(IoTest, SoundChipWaitsOncePerInstructionEachWay) {
   ioaccess = 0;
   int before = cpu_cycles;

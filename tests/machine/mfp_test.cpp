@@ -223,6 +223,54 @@ TEST_F(MfpTest, MfpBeforeVblBeforeHbl) {
   EXPECT_EQ(pc, IDLE_PC);
 }
 
+// The HBL and VBL acknowledges wait for the 10-cycle E clock before their 56 cycles. Plain
+// keyboard mode: onto the 4-cycle grid, then up to the next E-clock edge. Simulated keyboard
+// processor: the phase 28 cycles on (onto the grid first at the VBL) costs 8 at 0 (4 at the
+// STF's HBL), 4 at 2 or 4, nothing otherwise.
+TEST_F(MfpTest, HblAndVblAcknowledgesWaitForTheEClockInBothKeyboardModes) {
+  const struct {
+    bool simulated, vbl;
+    int model;
+    int off_grid;    // cycles the time lies past the 4-cycle grid
+    int charge[10];  // by the phase of the time the acknowledge starts
+  } cases[] = {
+      {false, false, STE, 0, {56, 68, 64, 64, 64, 64, 60, 60, 60, 60}},
+      {false, true, STE, 0, {56, 68, 64, 64, 64, 64, 60, 60, 60, 60}},
+      {true, false, STE, 0, {56, 56, 64, 56, 60, 56, 60, 56, 56, 56}},
+      {true, true, STE, 0, {56, 56, 64, 56, 60, 56, 60, 56, 56, 56}},
+      {true, false, STF, 0, {56, 56, 60, 56, 60, 56, 60, 56, 56, 56}},
+      {true, true, STF, 0, {56, 56, 64, 56, 60, 56, 60, 56, 56, 56}},
+      {true, false, STE, 2, {58, 58, 66, 58, 62, 58, 62, 58, 58, 58}},
+      {true, true, STE, 2, {66, 58, 62, 58, 62, 58, 58, 58, 58, 58}},
+  };
+  host_wr32(Mem_End_minus_4 - 0x68, 0x20068);
+  host_wr32(Mem_End_minus_4 - 0x70, 0x20070);
+  shifter_cycle_base = 0;
+  Shifter.lines_508 = 0;
+  for (const auto &c : cases) {
+    SwitchSTType(c.model);
+    KVLOption.HD6301Emu = c.simulated;
+    for (int phase = 0; phase < 10; phase++) {
+      cpu_timer = 1000 + phase + c.off_grid;
+      cpu_cycles = c.off_grid;
+      sr = 0x2000;
+      r[15] = 0x7000;
+      M68000.EClockSynced = false;
+      if (c.vbl) VBLInterrupt();
+      else HBLInterrupt();
+      std::string where = std::string(c.vbl ? "VBL" : "HBL") + " simulated " + std::to_string(c.simulated) +
+                          " model " + std::to_string(c.model) + " off grid " + std::to_string(c.off_grid) +
+                          " phase " + std::to_string(phase);
+      EXPECT_EQ(c.off_grid - cpu_cycles, c.charge[phase]) << where;
+      EXPECT_EQ(pc, c.vbl ? 0x20070u : 0x20068u);
+      EXPECT_EQ((sr >> 8) & 7, c.vbl ? 4 : 2);
+      if (c.simulated) {  // the run loop's repeat windows take the wait from here
+        EXPECT_EQ(M68000.EClockWait[c.vbl ? ECLOCK_VBL : ECLOCK_HBL], c.charge[phase] - 56 - c.off_grid) << where;
+      }
+    }
+  }
+}
+
 TEST_F(MfpTest, ExactTimingSeesALineChangeFourCyclesLater) {
   set_vectors();
   mfp_write_reg(MFPR_VR, 0x40);
@@ -237,6 +285,113 @@ TEST_F(MfpTest, ExactTimingSeesALineChangeFourCyclesLater) {
   set_now(5004);
   check_for_interrupts_pending();
   EXPECT_EQ(pc, handler(0x40 + MFP_INT_FDC));
+}
+
+// Exact timing's rules in the arbitration: a timer due within 28 cycles takes the place of a
+// lower pending channel, and its time-out then sets nothing; a timer interrupt withdrawn in
+// the 4 cycles after the CPU cleared its mask bit, or its pending bit just before it fell due
+// again, is taken through vector 24; and for 4 cycles after a write the old mask or pending
+// bits still decide.
+TEST_F(MfpTest, ExactTimingRules) {
+  enum Kind { TIMER_DUE, MASK_CLEARED, TIMER_PENDING_CLEARED, UNMASKED, PENDING_CLEARED };
+  const int RX_FULL = 12;  // the serial receiver's channel: neither a line nor a timer
+  const int SPURIOUS = 24, NONE = -1;
+  const struct {
+    Kind kind;
+    int cycles;  // until timer A's time-out, or since the register write
+    int vector;
+  } cases[] = {
+      {TIMER_DUE, -8, 0x40 + MFP_INT_TIMER_A},  // overdue
+      {TIMER_DUE, 0, 0x40 + MFP_INT_TIMER_A},
+      {TIMER_DUE, 28, 0x40 + MFP_INT_TIMER_A},
+      {TIMER_DUE, 29, 0x40 + MFP_INT_FDC},
+      {MASK_CLEARED, 0, SPURIOUS},
+      {MASK_CLEARED, 4, SPURIOUS},
+      {MASK_CLEARED, 5, NONE},
+      {TIMER_PENDING_CLEARED, 0, SPURIOUS},  // due 2 cycles after the write
+      {TIMER_PENDING_CLEARED, 3, 0x40 + MFP_INT_TIMER_A},  // due 5 after: the old bit decides
+      {TIMER_PENDING_CLEARED, 5, NONE},
+      {UNMASKED, 0, NONE},
+      {UNMASKED, 4, NONE},
+      {UNMASKED, 5, 0x40 + RX_FULL},
+      {PENDING_CLEARED, 0, 0x40 + RX_FULL},
+      {PENDING_CLEARED, 4, 0x40 + RX_FULL},
+      {PENDING_CLEARED, 5, NONE},
+  };
+  set_vectors();
+  const int t = 20000;
+  for (const auto &c : cases) {
+    mfp_reset(true);
+    MC68901.Init();
+    set_now(10000);
+    mfp_write_reg(MFPR_VR, 0x40);
+    switch (c.kind) {
+      case TIMER_DUE:
+        enable(MFP_INT_TIMER_A);
+        enable(MFP_INT_FDC);
+        mfp_write_reg(MFPR_TADR, 100);
+        mfp_write_reg(MFPR_TACR, 1);
+        mfp_timer_timeout[MFP_TIMER_A] = t + c.cycles;
+        mfp_reg[MFPR_IPRB] |= mfp_channel_bit(MFP_INT_FDC);
+        break;
+      case MASK_CLEARED:
+        enable(MFP_INT_TIMER_A);
+        mfp_reg[MFPR_IPRA] |= mfp_channel_bit(MFP_INT_TIMER_A);
+        set_now(t - c.cycles);
+        mfp_write_reg(MFPR_IMRA, 0);
+        break;
+      case TIMER_PENDING_CLEARED:
+        enable(MFP_INT_TIMER_A);
+        mfp_write_reg(MFPR_TADR, 100);
+        mfp_write_reg(MFPR_TACR, 1);
+        mfp_reg[MFPR_IPRA] |= mfp_channel_bit(MFP_INT_TIMER_A);
+        set_now(t - c.cycles);
+        mfp_write_reg(MFPR_IPRA, uint8_t(~mfp_channel_bit(MFP_INT_TIMER_A)));
+        mfp_timer_timeout[MFP_TIMER_A] = t + 2;
+        break;
+      case UNMASKED:
+        mfp_write_reg(MFPR_IERA, mfp_channel_bit(RX_FULL));
+        mfp_reg[MFPR_IPRA] |= mfp_channel_bit(RX_FULL);
+        set_now(t - c.cycles);
+        mfp_write_reg(MFPR_IMRA, mfp_channel_bit(RX_FULL));
+        break;
+      case PENDING_CLEARED:
+        enable(RX_FULL);
+        mfp_reg[MFPR_IPRA] |= mfp_channel_bit(RX_FULL);
+        set_now(t - c.cycles);
+        mfp_write_reg(MFPR_IPRA, uint8_t(~mfp_channel_bit(RX_FULL)));
+        break;
+    }
+    set_now(t);
+    sr = 0x2000;
+    r[15] = 0x7000;
+    ioaccess = 0;
+    M68000.SetPC(IDLE_PC);
+    check_for_interrupts_pending();
+    int charged = cpu_time_now() - t;
+    const char *names[] = {"timer due", "mask cleared", "timer's pending bit cleared", "unmasked",
+                           "pending bit cleared"};
+    std::string where = std::string(names[c.kind]) + ", cycles " + std::to_string(c.cycles);
+    if (c.vector == NONE) {
+      EXPECT_EQ(pc, IDLE_PC) << where;
+      EXPECT_EQ(charged, 0) << where;
+    } else {
+      EXPECT_EQ(pc, handler(c.vector)) << where;
+      EXPECT_EQ(charged, c.vector == SPURIOUS ? 50 : 56) << where;
+      EXPECT_EQ((sr >> 8) & 7, 6) << where;
+    }
+    bool window = (c.kind == UNMASKED || c.kind == PENDING_CLEARED) && c.cycles <= 4;
+    if (window) {
+      EXPECT_TRUE(ioaccess & 0x40) << where;  // looked at again after the instruction
+    }
+    if (c.kind == TIMER_DUE) {
+      bool early = c.vector == 0x40 + MFP_INT_TIMER_A;
+      EXPECT_EQ(MC68901.SkipTimeout[MFP_TIMER_A], early ? 1 : 0) << where;
+      set_now(mfp_timer_timeout[MFP_TIMER_A]);
+      handle_timeout(MFP_TIMER_A);
+      EXPECT_EQ(pending(MFP_INT_TIMER_A), !early) << where;
+    }
+  }
 }
 
 TEST_F(MfpTest, WithoutExactTimingARepeatWithin19CyclesIsDropped) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "emutos_machine.h"
 #include "headless.h"
@@ -187,6 +188,54 @@ TEST_F(SnapshotFront, DiskMovedToTheHomeFolderGoesBackIn) {
   EXPECT_STREQ(FloppyDrive[0].DiskName.c_str(), "My Work");
   EXPECT_EQ(floppy_mediach[0], 0) << "the snapshot's disk-change counter, not the insertion's";
   GUIDiskEject(0);
+}
+
+// A disk inserted by a path relative to the working folder is stored by its whole path: the
+// snapshot loaded from another working folder, which has an image of the same name, opens
+// the image that was in the drive. A snapshot of an older writer that holds the relative
+// path loads as before, from the working folder.
+TEST_F(SnapshotFront, RelativeDiskPathsAreStoredWholeAndOldOnesStillLoad) {
+  TempDir other;
+  std::string mine = dir / "work.st", theirs = other / "work.st";
+  ASSERT_EQ(floppy_create_blank_image(mine.c_str(), 720, 9, 1), 1);
+  ASSERT_EQ(floppy_create_blank_image(theirs.c_str(), 1440, 9, 2), 1);
+  char *was = getcwd(nullptr, 0);
+  ASSERT_NE(was, nullptr);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  ASSERT_TRUE(GUIDiskInsert(0, "Work", "./work.st", "", true));
+  std::string file = dir / "relative.sts";
+  bool saved = SaveSnapShot(file.c_str(), -1, false);
+  GUIDiskEject(0);
+  int moved = chdir(other.path.c_str());
+  bool loaded = saved && moved == 0 && LoadSnapShot(file.c_str(), false, false, true);
+  std::string in_drive = FloppyDrive[0].GetDisk().c_str();
+  GUIDiskEject(0);
+
+  // The same snapshot as an older writer wrote it: the path as it was typed.
+  StsFile sts(read_bytes(file));
+  const std::string typed = "work.st";
+  std::vector<uint8_t> path = {uint8_t(typed.size()), 0, 0, 0};
+  path.insert(path.end(), typed.begin(), typed.end());
+  const StsFile::Field &stored = sts.at("disk_path_a");
+  EXPECT_EQ(std::string(sts.bytes.begin() + long(stored.offset), sts.bytes.begin() + long(stored.offset + stored.size)),
+            mine);
+  sts.splice(stored.prefix, 4 + stored.size, path);
+  std::string old = dir / "old.sts";
+  if (FILE *out = fopen(old.c_str(), "wb")) {
+    fwrite(sts.bytes.data(), 1, sts.bytes.size(), out);
+    fclose(out);
+  }
+  bool old_loaded = LoadSnapShot(old.c_str(), false, false, true);
+  std::string old_in_drive = FloppyDrive[0].GetDisk().c_str();
+  GUIDiskEject(0);
+  EXPECT_EQ(chdir(was), 0);
+  free(was);
+
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(in_drive, mine);
+  EXPECT_TRUE(old_loaded);
+  EXPECT_EQ(old_in_drive, "work.st") << "taken from the working folder, " << other.path;
 }
 
 // A snapshot names a file that is no disk image as drive A's disk: it is not opened (the ST

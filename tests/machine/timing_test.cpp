@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <string>
 
 #include "machine_fixture.h"
 #include "video/display.h"
@@ -41,6 +42,35 @@ TEST_F(TimingTest, FramePlansPerFrequency) {
   // At 50 Hz the start of the VBL follows the 310th line.
   const screen_event_entry *start = find(event_plan_50hz, event_start_vbl);
   EXPECT_EQ(start - event_plan_50hz, 310);
+}
+
+// Frames wait whole milliseconds, the fraction carried: 1000 frames last the exact time within
+// a millisecond at every frequency and speed (at 60 Hz 16 or 17 ms each, not 17 every time),
+// the first one the rounded length, and a span of frames paced together the same.
+TEST_F(TimingTest, FramePacingCarriesTheFractionOfAMillisecond) {
+  const int saved_freq = shifter_freq, saved_speed = run_speed_ticks_per_second;
+  for (int speed : {1000, 800, 1250}) {
+    for (int freq : {50, 60, 72}) {
+      SCOPED_TRACE(std::to_string(freq) + " Hz at " + std::to_string(speed) + " ms per second");
+      shifter_freq = freq;
+      run_speed_ticks_per_second = speed;
+      const double exact = double(speed) / freq;
+      frame_pace_restart();
+      uint32_t first = frames_pace_ms(1), total = first;
+      EXPECT_EQ(first, uint32_t((speed + freq / 2) / freq));
+      for (int k = 1; k < 1000; k++) {
+        uint32_t ms = frames_pace_ms(1);
+        EXPECT_GE(ms, uint32_t(exact)) << k;
+        EXPECT_LE(ms, uint32_t(exact) + 1) << k;
+        total += ms;
+      }
+      EXPECT_NEAR(double(total), 1000 * exact, 1.0);
+      for (int k = 0; k < 250; k++) total += frames_pace_ms(4);
+      EXPECT_NEAR(double(total), 2000 * exact, 1.0);
+    }
+  }
+  shifter_freq = saved_freq;
+  run_speed_ticks_per_second = saved_speed;
 }
 
 TEST_F(TimingTest, BoostedPlansScaleWithTheClock) {

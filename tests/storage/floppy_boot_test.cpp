@@ -39,14 +39,16 @@ std::string find_mark(const std::string &mark) {
   return "";
 }
 
-// A program's exit status, run with an argument vector and its output dropped.
-int run_program(std::vector<std::string> args) {
+// A program's exit status, run with an argument vector and its output dropped; its error
+// output goes into the file named, when one is.
+int run_program(std::vector<std::string> args, const std::string &errors = "") {
   pid_t pid = fork();
   if (pid == 0) {
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
     freopen("/dev/null", "w", stdout);
+    if (!errors.empty() && !freopen(errors.c_str(), "w", stderr)) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -98,8 +100,43 @@ TEST_F(FloppyBootTest, RawImageBootsAndKeepsWhatTheProgramWrote) {
 }
 
 // The converter run as a user runs it.
-int stwconv(const std::string &from, const std::string &to) {
-  return run_program({STWCONV, from, to});
+int stwconv(const std::string &from, const std::string &to, const std::string &errors = "") {
+  return run_program({STWCONV, from, to}, errors);
+}
+
+std::string text_of(const std::string &path) {
+  Bytes b = read_file(path);
+  return std::string(b.begin(), b.end());
+}
+
+// The output's name must fit the direction, which the input's name gives: a raw image
+// named ".stw", or an STW image named other than ".st", would be inserted as the other kind
+// of image. Such a name is refused with the reason, and nothing is written.
+TEST(StwConverter, OutputNamesOfTheOtherKindAreRefused) {
+  ScratchFolder dir;
+  const std::string raw = dir / "a.st", stw = dir / "a.stw", errors = dir / "errors.txt";
+  write_file(raw, raw_image(1440, 9, 2));
+  ASSERT_EQ(stwconv(raw, stw), 0);
+  struct Case {
+    std::string from, to, reason;
+  } cases[] = {
+      {raw, "c.st", "a raw image converts into an STW image, whose name ends in .stw"},
+      {raw, "c.msa", "a raw image converts into an STW image, whose name ends in .stw"},
+      {stw, "c.stw", "an STW image converts into a raw image, whose name ends in .st"},
+      {stw, "c.dim", "an STW image converts into a raw image, whose name ends in .st"},
+      {stw, "c", "an STW image converts into a raw image, whose name ends in .st"},
+  };
+  for (const Case &c : cases) {
+    const std::string out = dir / c.to;
+    EXPECT_EQ(stwconv(c.from, out, errors), 1) << c.from << " to " << c.to;
+    EXPECT_EQ(text_of(errors), "stwconv: " + out + ": " + c.reason + "\n");
+    EXPECT_FALSE(file_exists(out)) << c.to;
+  }
+  EXPECT_EQ(dir.count("vemra-"), 0);
+  // Either case of the extension will do.
+  EXPECT_EQ(stwconv(stw, dir / "B.ST"), 0);
+  EXPECT_EQ(read_file(dir / "B.ST"), raw_image(1440, 9, 2));
+  EXPECT_EQ(stwconv(raw, dir / "B.STW"), 0);
 }
 
 TEST_F(FloppyBootTest, StwImageMadeByTheConverterBootsLikeTheRawImage) {
@@ -195,7 +232,7 @@ TEST_F(FloppyBootTest, TosFormatsATrackOfAnStwDisk) {
 // How the driver is started: its $TMPDIR and working folder (empty: this process's), the user
 // it runs as (0: this process's) and the file its standard output goes to (empty: dropped).
 struct DriverRun {
-  std::string tmpdir, cwd, out;
+  std::string tmpdir, cwd, out, errors;
   uid_t user = 0;
 };
 
@@ -209,6 +246,7 @@ pid_t start_driver(std::vector<std::string> args, const DriverRun &how = {}) {
     for (std::string &a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
     if (!freopen(how.out.empty() ? "/dev/null" : how.out.c_str(), "w", stdout)) _exit(126);
+    if (!how.errors.empty() && !freopen(how.errors.c_str(), "w", stderr)) _exit(126);
     if (!how.tmpdir.empty()) setenv("TMPDIR", how.tmpdir.c_str(), 1);
     if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
     if (how.user && (setgid(how.user) != 0 || setuid(how.user) != 0 || access(argv[0], X_OK) != 0))
@@ -255,10 +293,12 @@ TEST_F(FloppyBootTest, HeadlessDriverWritesTheDisksBackWhenItEnds) {
                         "--disk-b", empty}),
             0);
   EXPECT_EQ(file_on(image), "1");
-  EXPECT_EQ(run_program({ST_HEADLESS, "--tos", tos_path(), "--frames", "1", "--disk-a",
-                        dir / "none.st"}),
-            2)
-      << "a disk that cannot be inserted stops the driver";
+  // A disk that cannot be inserted stops the driver with the reason alone: the command line
+  // was right, so no usage follows it.
+  DriverRun how;
+  how.errors = dir / "errors.txt";
+  EXPECT_EQ(run_driver({ST_HEADLESS, "--tos", tos_path(), "--frames", "1", "--disk-a", dir / "none.st"}, how), 2);
+  EXPECT_EQ(text_of(how.errors), "st-headless: cannot insert " + (dir / "none.st") + " into drive A\n");
 }
 
 TEST_F(FloppyBootTest, HeadlessDriverHelpPrintsTheUsage) {
@@ -269,7 +309,11 @@ TEST_F(FloppyBootTest, HeadlessDriverHelpPrintsTheUsage) {
   std::string text(out.begin(), out.end());
   EXPECT_EQ(text.rfind("usage: st-headless --tos FILE", 0), 0u) << text;
   EXPECT_NE(text.find("--write-dir FOLDER"), std::string::npos);
+  how.errors = dir / "errors.txt";
   EXPECT_EQ(run_driver({ST_HEADLESS, "--frames"}, how), 2) << "an incomplete option";
+  std::string errors = text_of(how.errors);
+  EXPECT_EQ(errors.rfind("st-headless: unknown or incomplete option --frames\nusage: st-headless --tos FILE", 0), 0u)
+      << "a usage error gives the usage: " << errors;
 }
 
 // An MSA disk is unpacked in a folder of the driver's own, as a user who may write nowhere

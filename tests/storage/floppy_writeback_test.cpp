@@ -1,5 +1,6 @@
 // Writing to inserted images, reformatted tracks and the write-back at ejection.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "drive_fixture.h"
 #include "sound/psg.h"
@@ -215,6 +216,30 @@ TEST_F(FloppyWriteBackTest, FailedWriteBackKeepsTheOldImageAndIsReported) {
   }
   EXPECT_EQ(read_file(msa), msa_original);
   EXPECT_EQ(leftovers(), 0);
+}
+
+// A write-back stopped on the way (the program killed) leaves its temporary file beside the
+// image. The next write-back of that image removes it, and only it: a name that is not
+// exactly one of ours for this image stays.
+TEST_F(FloppyWriteBackTest, LeftoverTemporaryFilesOfTheImageGoWithItsNextWriteBack) {
+  std::string path = put("disk.msa", msa_image(raw_image(1440, 9, 2), 9, 2, 0, 79));
+  struct Left {
+    const char *name;
+    bool ours;
+  } left[] = {
+      {"disk.msa.vemra-Ab3xY9", true},  {"disk.msa.vemra-000000", true},
+      {"disk.msa.vemra-Ab3xY", false},  {"disk.msa.vemra-Ab3xY90", false},
+      {"disk.msa.vemra-Ab3_Y9", false}, {"disk.msa.vemra-Ab3xY9.bak", false},
+      {"other.msa.vemra-Ab3xY9", false}, {"disk.ms.vemra-Ab3xY9", false},
+  };
+  for (const Left &l : left) put(l.name, Bytes(1000, 0x77));
+  mkdir((dir / "disk.msa.vemra-Folder").c_str(), 0755);
+  ASSERT_EQ(A.SetDisk(path.c_str()), 0);
+  write_sector(0, 5, 1, 0x31);
+  EXPECT_TRUE(A.RemoveDisk(false));
+  for (const Left &l : left) EXPECT_EQ(file_exists(dir / l.name), !l.ours) << l.name;
+  EXPECT_TRUE(file_exists(dir / "disk.msa.vemra-Folder"));
+  EXPECT_EQ(read_file(dir / "disk.msa.vemra-Ab3xY"), Bytes(1000, 0x77));
 }
 
 }  // namespace

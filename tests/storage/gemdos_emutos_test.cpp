@@ -136,7 +136,7 @@ TEST_F(GemdosOnEmuTos, ProgramsStayInsideTheDriveAndRam) {
   ASSERT_TRUE(boot_and_wait());
 
   for (int k = 0; k < 10; k++) EXPECT_EQ(result(k), -33) << "way out " << k;
-  EXPECT_EQ(result(10), -33);  // Fcreate through a link out
+  EXPECT_EQ(result(10), -34);  // Fcreate through a link out: no folder of the drive
   EXPECT_EQ(result(11), -34);  // Dcreate through it
   EXPECT_EQ(result(12), -34);  // Fsfirst through it
   EXPECT_GE(result(13), 6);    // a read-only file opens for reading
@@ -157,7 +157,7 @@ TEST_F(GemdosOnEmuTos, ProgramsStayInsideTheDriveAndRam) {
   EXPECT_EQ(result(28), 255);
   EXPECT_EQ(result(29), -66);  // Pexec of a file without the program header
   EXPECT_EQ(result(30), 0);    // its basepage was given back
-  EXPECT_EQ(result(31), -34);  // a name at no RAM reads as the root
+  EXPECT_EQ(result(31), -33);  // a name at no RAM does not end: no file
   EXPECT_EQ(result(32), -40);  // a DTA at no RAM
   EXPECT_EQ(result(33), -66);  // a relocation beyond the program
   EXPECT_EQ(result(34), -66);  // an odd relocation step
@@ -171,6 +171,22 @@ TEST_F(GemdosOnEmuTos, ProgramsStayInsideTheDriveAndRam) {
   EXPECT_FALSE(owner_may_write(c("RO.TXT")));
   EXPECT_TRUE(fs::exists(c("KEEP1.TXT")) && fs::exists(c("KEEP2.TXT")));
   EXPECT_EQ(fs::file_size(c("BIG.BIN")), 256u);
+}
+
+// A system-information program's sums: Dfree of the host drive, on the disk the test runs
+// on, multiplied out in 32 bits neither wraps nor puts the free space above the total.
+TEST_F(GemdosOnEmuTos, DfreeBytesFitA32BitSum) {
+  install("gemdos_dfree");
+  ASSERT_TRUE(boot_and_wait());
+  EXPECT_EQ(result(0), 0);
+  uint32_t free_clusters = uint32_t(result(1)), total = uint32_t(result(2));
+  uint64_t cluster = uint64_t(uint32_t(result(3))) * uint32_t(result(4));
+  EXPECT_EQ(result(3), 512);
+  EXPECT_GE(free_clusters, 1u);
+  EXPECT_LE(free_clusters, total);
+  EXPECT_EQ(uint64_t(uint32_t(result(5))), total * cluster) << "the total wrapped";
+  EXPECT_EQ(uint64_t(uint32_t(result(6))), free_clusters * cluster);
+  EXPECT_GE(result(5), 0) << "the total must fit a signed long";
 }
 
 class GemdosChildren : public GemdosOnEmuTos, public ::testing::WithParamInterface<bool> {};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,4 +230,58 @@ TEST(ConfigStoreFile, AFileThatCannotBeReadIsNeverWrittenOver) {
   ConfigStoreFile fresh;
   EXPECT_FALSE(fresh.Open((t / "new.ini").c_str()));
   EXPECT_FALSE(fresh.unreadable);
+}
+
+// A save that cannot make its new file beside the settings file writes nothing at all: the
+// file is never rewritten in place, so a program killed at any moment of saving it again and
+// again leaves the old file, whole. Two real cases: a folder the user may not create files
+// in (root may create files anywhere, so the saver runs as another user then), and a name
+// so long that the temporary file's ending no longer fits into a file name.
+TEST(ConfigStoreFile, KilledWhileSavingWhereNoFileCanBeMadeBesideIt) {
+  std::string text;  // some 18 KB of settings
+  for (int i = 0; text.size() < 18000; i++) {
+    text += "[Section" + std::to_string(i) + "]\r\nKey=" + std::string(100, 'v') + "\r\n\r\n";
+  }
+  struct Case {
+    const char *what;
+    bool read_only_folder;
+    std::string name;
+  } cases[] = {
+      {"a folder the user cannot create files in", true, "vemra.ini"},
+      {"no room for the temporary file's ending", false, std::string(246, 's') + ".ini"},
+  };
+  std::mt19937 rng(5);
+  for (const Case &c : cases) {
+    TempDir t;
+    const std::string ini = t.Write(c.name, text);
+    const bool as_other_user = c.read_only_folder && getuid() == 0;
+    if (c.read_only_folder) {
+      chmod(ini.c_str(), 0666);
+      chmod(t.path.c_str(), as_other_user ? 0755 : 0555);
+    }
+    for (int round = 0; round < 30; round++) {
+      pid_t child = fork();
+      if (child == 0) {
+        if (as_other_user && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        for (int n = 0;; n++) {
+          ConfigStoreFile csf(ini.c_str());
+          csf.SetInt("Section0", "Saves", n);
+          csf.Close();
+        }
+      }
+      usleep(useconds_t(500 + rng() % 15000));
+      kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.what << ": ended with " << WEXITSTATUS(status);
+      // The old file, not a part of it, nor a new one.
+      const std::string now = TempDir::Read(ini);
+      ASSERT_EQ(now.size(), text.size()) << c.what << ", killed in round " << round;
+      ASSERT_EQ(now, text) << c.what;
+    }
+    chmod(t.path.c_str(), 0700);
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(t.path)) names.insert(e.path().filename());
+    EXPECT_EQ(names, std::set<std::string>{c.name}) << c.what << ": nothing made beside it";
+  }
 }

@@ -53,6 +53,23 @@ TEST(Paths, FileNamesAndExtensions) {
   EXPECT_EQ(GetFileAttributes(exe), FILE_ATTRIBUTE_DIRECTORY);
 }
 
+TEST(Paths, WholePathsFromTheWorkingFolder) {
+  char *cwd = getcwd(nullptr, 0);
+  ASSERT_NE(cwd, nullptr);
+  const std::string here = cwd;
+  free(cwd);
+  const std::pair<const char *, std::string> cases[] = {
+      {"", ""},
+      {"/disks/a.st", "/disks/a.st"},
+      {"a.st", here + "/a.st"},
+      {"./a.st", here + "/a.st"},
+      {".//./sub/a.st", here + "/sub/a.st"},
+      {"../a.st", here + "/../a.st"},
+      {".hidden.st", here + "/.hidden.st"},
+  };
+  for (const auto &[path, whole] : cases) EXPECT_STREQ(whole_path(path).c_str(), whole.c_str()) << path;
+}
+
 TEST(Paths, UniquePathAndCaseInsensitiveLookup) {
   TempDir t;
   EXPECT_STREQ(GetUniquePath((t.path + "/").c_str(), "a.st"), (t / "a.st").c_str());

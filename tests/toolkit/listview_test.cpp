@@ -359,6 +359,43 @@ TEST_F(ListTest, DropDownOpensPicksAndCloses) {
   qvk::destroy(&dd);
 }
 
+// The open list scrolls the selection to its top only as far as its rows go: a list that fits
+// shows every row, a longer one ends at its last row.
+TEST_F(ListTest, DroppedListScrollsNoFurtherThanItsEnd) {
+  make_top(500, 400);
+  struct Case {
+    int items, selected;
+    bool fits;
+  } const cases[] = {{3, 1, true}, {3, 2, true}, {20, 1, false}, {20, 8, false}, {20, 19, false}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < c.items; i++) dd.additem((std::string("item ") + std::to_string(i)).c_str());
+    dd.create(d, top, 20, 20, 150, 200, dd_np);
+    dd.changesel(c.selected);
+    xs.pump(30);
+    xs.click(dd.win, 20, 10);
+    xs.pump(40);
+    ASSERT_TRUE(dd.dropped);
+    qvk_listview& l = dd.drop_list;
+    int ih = l.item_height, end = c.items * ih + 2 * l.border_width - l.h;
+    if (c.fits) {
+      EXPECT_EQ(l.h, c.items * ih + 2) << c.items << " items";
+      EXPECT_EQ(l.scroll_y, 0) << "selection " << c.selected;
+    } else {
+      EXPECT_EQ(l.h, 200);
+      // The selected row at the top, unless that would pass the end.
+      int want = c.selected * ih < end ? c.selected * ih : end;
+      EXPECT_EQ(l.scroll_y, want) << "selection " << c.selected;
+      // The selected row in view.
+      EXPECT_GE(c.selected * ih, l.scroll_y);
+      EXPECT_LE((c.selected + 1) * ih, l.scroll_y + l.h - 2);
+    }
+    xs.screenshot(c.fits ? "dropdown_fits" : "dropdown_scrolled");
+    dd.retract();
+    qvk::destroy(&dd);
+    dd.make_empty();
+  }
+}
+
 TEST_F(ListTest, DroppedListsStayOnTheScreen) {
   int scr = DefaultScreen(d);
   int sw = DisplayWidth(d, scr), sh = DisplayHeight(d, scr);

@@ -83,9 +83,10 @@ TEST(OsdCrash, MessageScrollsAfterTheStackCannotHoldTheFrame) {
   }
 }
 
-// The reset after the crash empties the agenda and restarts the clock: the driver's run still
-// ends after the frames asked for and counts their cycles (50 Hz frames of 160256 cycles; the
-// frame each reset cuts short adds up to one more).
+// The reset after the crash empties the agenda, but the clock runs on through it: the
+// driver's run ends after the frames asked for, none of them cut short by a reset. The first
+// frame is at the 60 Hz of a colour monitor's power-on, the program sets 50 Hz for the rest;
+// the count stops at the scan line after the last VBL.
 TEST(OsdCrash, ARunThroughTheResetsEndsAfterItsFrames) {
   HeadlessOptions o;
   o.tos = CRASH_ROM;
@@ -94,8 +95,8 @@ TEST(OsdCrash, ARunThroughTheResetsEndsAfterItsFrames) {
   const uint64_t before = headless_emulated_cycles();
   headless_run_frames(400);  // two crashes: after 150 and after 300 frames
   const uint64_t cycles = headless_emulated_cycles() - before;
-  EXPECT_GE(cycles, 400 * 160256ull - 2 * 512);
-  EXPECT_LE(cycles, 403 * 160256ull);
+  EXPECT_GE(cycles, 133604 + 399 * 160256ull);
+  EXPECT_LE(cycles, 133604 + 399 * 160256ull + 512);
   EXPECT_STREQ(MESSAGE, osd_scroller.c_str());
 }
 

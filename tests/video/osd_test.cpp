@@ -893,10 +893,26 @@ TEST_F(OsdTest, ScreenshotsLeaveTheDisplayOut) {
   EXPECT_NE(osd_plasma, nullptr) << "the logo is on the frame";
   osd_disable = 1;
   draw(true);
-  EXPECT_NE(with_display, image());
+  const std::vector<uint8_t> picture = image();
+  EXPECT_NE(with_display, picture);
   std::vector<uint8_t> a = shot("logo.bmp", 0), b = shot("off.bmp", 1);
   ASSERT_GT(a.size(), 54u);
   EXPECT_EQ(a, b);
+  // Taken at once while the emulation stands, with the display of a redraw and then the stop
+  // mark on the picture, a screenshot still holds the picture alone.
+  osd_disable = 0;
+  draw(true);
+  osd_draw_full_stop();
+  EXPECT_NE(picture, image()) << "the display is on the picture";
+  Disp.ScreenShotNextFile = (dir / "stopped.bmp").c_str();
+  ASSERT_EQ(0, Disp.SaveScreenShot());
+  std::ifstream f(dir / "stopped.bmp", std::ios::binary);
+  EXPECT_EQ(b, std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}));
+  // The next frame starts on the picture alone, whatever rows it goes on to draw.
+  ASSERT_EQ(0, draw_begin());
+  EXPECT_EQ(picture, image());
+  osd_disable = 1;
+  draw_end();
   Disp.Release();
 }
 

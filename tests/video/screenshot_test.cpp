@@ -111,12 +111,12 @@ TEST_F(Screenshot, HostFormatsToBlueGreenRed) {
 
 TEST_F(Screenshot, NumberedNamesFillTheFirstGap) {
   for (int i = 0; i < 3; i++) ASSERT_EQ(0, Disp.SaveScreenShot());
-  EXPECT_EQ((std::vector<std::string>{"Vemra__00001.bmp", "Vemra__00002.bmp", "Vemra__00003.bmp"}),
+  EXPECT_EQ((std::vector<std::string>{"Vemra_00001.bmp", "Vemra_00002.bmp", "Vemra_00003.bmp"}),
             files());
-  std::filesystem::remove(dir / "Vemra__00002.bmp");
+  std::filesystem::remove(dir / "Vemra_00002.bmp");
   ASSERT_EQ(0, Disp.SaveScreenShot());
-  EXPECT_TRUE(std::filesystem::exists(dir / "Vemra__00002.bmp"));
-  EXPECT_EQ(54u + 1152u * 270u, std::filesystem::file_size(dir / "Vemra__00002.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Vemra_00002.bmp"));
+  EXPECT_EQ(54u + 1152u * 270u, std::filesystem::file_size(dir / "Vemra_00002.bmp"));
 }
 
 TEST_F(Screenshot, NamesFromTheDiskInDriveA) {
@@ -140,26 +140,34 @@ TEST_F(Screenshot, NamesFromTheDiskInDriveA) {
 }
 
 TEST_F(Screenshot, FailuresAreReported) {
+  auto fails = [](const std::string &why) {
+    EXPECT_EQ(1, Disp.SaveScreenShot());
+    EXPECT_EQ(why, Disp.ScreenShotFailure.c_str());
+  };
   // An existing file is never overwritten.
   std::string taken = dir.Write("taken.bmp", "keep");
   Disp.ScreenShotNextFile = taken.c_str();
-  EXPECT_EQ(1, Disp.SaveScreenShot());
+  fails("the file exists, and a screenshot never overwrites one");
   EXPECT_EQ(4u, std::filesystem::file_size(taken));
+  Disp.ScreenShotNextFile = (dir / "no/such/folder.bmp").c_str();
+  fails("No such file or directory");
   // No folder, or a file in its place.
   ScreenShotFol = (dir / "missing").c_str();
-  EXPECT_EQ(1, Disp.SaveScreenShot());
+  fails("the screenshot folder " + (dir / "missing") + " does not exist");
   ScreenShotFol = taken.c_str();
-  EXPECT_EQ(1, Disp.SaveScreenShot());
+  fails("the screenshot folder " + taken + " is not a folder");
   ScreenShotFol = dir.path.c_str();
+  ASSERT_EQ(0, Disp.SaveScreenShot());
+  EXPECT_TRUE(Disp.ScreenShotFailure.Empty());
   // No image.
   Disp.Release();
-  EXPECT_EQ(1, Disp.SaveScreenShot());
+  fails("there is no picture yet");
   // The clipboard format saves nothing.
   Disp.SetMethods(DISP_METHOD_X, 0);
   ASSERT_EQ(DISP_METHOD_X, Disp.Init());
   Disp.ScreenShotFormat = 65520;
   EXPECT_EQ(0, Disp.SaveScreenShot());
-  EXPECT_EQ(1u, files().size());
+  EXPECT_EQ(2u, files().size());
 }
 
 // A screenshot asked for during a frame is saved at its end, without the on-screen display.

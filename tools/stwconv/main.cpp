@@ -2,8 +2,10 @@
 // an STW image back into a raw image; the direction follows the input's extension.
 //   stwconv disk.st disk.stw
 //   stwconv disk.stw disk.st
-// The output file must not exist yet. Exit status: 0 converted, 1 failed, 2 converted with
-// sectors missing or damaged (written as zeros).
+// The output file must not exist yet, and its name must end as the direction asks: ".stw"
+// for an STW image, ".st" for a raw one (insertion takes an image's kind from its name).
+// Exit status: 0 converted, 1 failed, 2 converted with sectors missing or damaged (written
+// as zeros).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -24,6 +26,7 @@ int fail(const std::string &text) {
 }
 
 bool is_stw(const char *path) { return strcasecmp(file_name_extension(path), "STW") == 0; }
+bool is_raw(const char *path) { return strcasecmp(file_name_extension(path), "ST") == 0; }
 
 }  // namespace
 
@@ -34,6 +37,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   const char *in = argv[1], *out = argv[2];
+  if (!is_stw(in) && !is_stw(out))
+    return fail(std::string(out) + ": a raw image converts into an STW image, whose name ends in .stw");
+  if (is_stw(in) && !is_raw(out))
+    return fail(std::string(out) + ": an STW image converts into a raw image, whose name ends in .st");
   if (GetFileAttributes(out) >= 0) return fail(std::string(out) + " exists already");
   std::string error;
 

@@ -7,6 +7,17 @@
         lea     \bytes+2(%sp),%sp
         .endm
 
+| keep_only BYTES: at the start of a program, its own stack and only BYTES of its memory
+| kept, the rest given back for the programs it starts; A5 is its basepage.
+        .macro keep_only bytes
+        move.l  4(%sp),%a5
+        lea     stack_top,%sp
+        move.l  #\bytes,-(%sp)
+        move.l  %a5,-(%sp)
+        clr.w   -(%sp)
+        gemdos  Mshrink, 10
+        .endm
+
 | enter_super: the program's own stack, A6 at its results, supervisor mode with the old
 | stack pointer kept in old_ssp.
         .macro enter_super

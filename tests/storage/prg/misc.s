@@ -6,12 +6,7 @@
 
         .text
 start:
-        move.l  4(%sp),%a5
-        lea     stack_top,%sp
-        move.l  #0x1000,-(%sp)          | keep 4 KB, give the rest back for the children
-        move.l  %a5,-(%sp)
-        clr.w   -(%sp)
-        gemdos  Mshrink, 10
+        keep_only 0x1000
         lea     results,%a6
 
         clr.w   -(%sp)

@@ -7,12 +7,7 @@
 
         .text
 start:
-        move.l  4(%sp),%a5
-        lea     stack_top,%sp
-        move.l  #0x1000,-(%sp)          | keep 4 KB, give the rest back for Pexec
-        move.l  %a5,-(%sp)
-        clr.w   -(%sp)
-        gemdos  Mshrink, 10
+        keep_only 0x1000
         clr.l   -(%sp)
         gemdos  Super, 4
         lea     results,%a6
@@ -28,7 +23,7 @@ start:
 2:
         clr.w   -(%sp)
         pea     out_new
-        gemdos  Fcreate, 6              | 10: -33
+        gemdos  Fcreate, 6              | 10: -34
         record
         pea     out_dir
         gemdos  Dcreate, 4              | 11: -34
@@ -141,7 +136,7 @@ start:
         record
 
         clr.w   -(%sp)
-        pea     0xFA0000                | 31: a name that is no RAM: the root, a folder
+        pea     0xFA0000                | 31: -33, a name that is no RAM never ends
         gemdos  Fopen, 6
         record
         pea     0xFA0000
