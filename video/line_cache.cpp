@@ -65,48 +65,48 @@ struct {
 
 void draw_uncached(int left, int picture, int right, int fine) { draw_scanline(left, picture, right, fine); }
 
-// A piece of a new line (drawn up to row_end), or one by a drawer other than the line's last:
-// whether the line's pieces can still be kept, and what its record holds to compare with.
-__attribute__((noinline)) void new_line_or_drawer(uint8_t *row_end) {
-  if (draw_scanline != line.drawer) {
-    line.drawer = draw_scanline;
-    line.layout = drawer_layout(draw_scanline);
-  }
+// A drawer other than the line's last: its layout, and whether the line's pieces can still be
+// kept. False when the pieces are not kept.
+__attribute__((noinline)) bool new_drawer() {
+  line.drawer = draw_scanline;
+  line.layout = drawer_layout(draw_scanline);
   const DrawerLayout lay = line.layout;
   if (lay.planes == 0 || (lay.tall && draw_dest_increase_y < 2 * draw_line_length)) {
     // Not a drawer of the table, or one whose second row is the next line's: what the rows
     // hold is not known.
     if (draw_scanline != draw_scanline_dont) line_cache_forget();
     line.recording = false;
-    line.row_end = nullptr;  // and the next piece looks again
+    line.drawer = nullptr;  // and the next piece looks again
+    return false;
+  }
+  return true;
+}
+
+// A piece of a new line, drawn up to row_end: whether its pieces can be kept, and what its
+// record holds to compare with.
+inline void new_line(uint8_t *row_end) {
+  line.row_end = row_end;
+  line.frame = frame;
+  line.piece = 0;
+  line.source = 0;
+  line.written_to = nullptr;
+  line.comparable = 0;
+  line.rec = nullptr;
+  line.recording = false;
+  if (image == nullptr || draw_line_length != image_line_length ||
+      draw_image_end != image + long(image_rows) * image_line_length) {
+    // Not the image the records describe.
+    line_cache_forget();
     return;
   }
-  if (row_end != line.row_end || line.frame != frame) {
-    line.row_end = row_end;
-    line.frame = frame;
-    line.piece = 0;
-    line.source = 0;
-    line.written_to = nullptr;
-    line.comparable = 0;
-    line.rec = nullptr;
-    line.recording = false;
-    if (image == nullptr || draw_line_length != image_line_length ||
-        draw_image_end != image + long(image_rows) * image_line_length) {
-      // Not the image the records describe.
-      line_cache_forget();
-      return;
-    }
-    if (row_end <= image || row_end > draw_image_end) return;  // the drawer writes nothing
-    line.recording = true;
-    line.row = (row_end - 1 - image) / image_line_length;
-    RowRecord &rec = rows[size_t(line.row)];
-    line.rec = &rec;
-    line.comparable = rec.generation == generation ? rec.pieces : 0;
-    rec.generation = generation;
-    rec.pieces = 0;
-  }
-  // The row below a double-height line holds the line's pixels, whatever its record says.
-  if (lay.tall && line.rec != nullptr && line.row + 1 < image_rows) rows[size_t(line.row + 1)].generation = 0;
+  if (row_end <= image || row_end > draw_image_end) return;  // the drawer writes nothing
+  line.recording = true;
+  line.row = (row_end - 1 - image) / image_line_length;
+  RowRecord &rec = rows[size_t(line.row)];
+  line.rec = &rec;
+  line.comparable = rec.generation == generation ? rec.pieces : 0;
+  rec.generation = generation;
+  rec.pieces = 0;
 }
 
 }  // namespace
@@ -165,7 +165,14 @@ __attribute__((noinline)) void draw_unkept(int left, int picture, int right, int
 
 void draw_line_piece(int left, int picture, int right, int fine) {
   uint8_t *row_end = draw_dest_row_end;
-  if (draw_scanline != line.drawer || row_end != line.row_end || line.frame != frame) new_line_or_drawer(row_end);
+  if (draw_scanline != line.drawer && !new_drawer()) {
+    draw_uncached(left, picture, right, fine);
+    return;
+  }
+  const DrawerLayout lay = line.layout;
+  if (row_end != line.row_end || line.frame != frame) new_line(row_end);
+  // The row below a double-height line holds the line's pixels, whatever its record says.
+  if (lay.tall && line.rec != nullptr && line.row + 1 < image_rows) rows[size_t(line.row + 1)].generation = 0;
   uint8_t *dest = draw_dest_ad;
   if (!line.recording || dest == nullptr || dest >= row_end) {
     // Not kept, or at the row's end where the drawer writes nothing.
@@ -174,7 +181,6 @@ void draw_line_piece(int left, int picture, int right, int fine) {
   }
 
   // Where the piece reads, and whether the record can hold it.
-  const DrawerLayout lay = line.layout;
   uint32_t a = shifter_draw_pointer & 0xFFFFFF;
   while (a >= mem_len && mem_len > 0) a -= mem_len;
   const int n = drawer_source_bytes(lay.planes, picture, fine);
