@@ -155,10 +155,13 @@ __attribute__((noinline)) void keep_and_draw(Piece &pc, RowRecord &rec, const ui
   pc.dest_after = draw_dest_ad;
 }
 
-// A piece drawn without being kept: nothing later in its line is kept either.
-__attribute__((noinline)) void draw_unkept(int left, int picture, int right, int fine) {
-  line.recording = false;
-  draw_uncached(left, picture, right, fine);
+// Where a piece drawn from dest, which left draw_dest_ad at after, ends: the monochrome drawer
+// leaves draw_dest_ad where it was, so its end is that of its units of 16.
+uint8_t *piece_end(const DrawerLayout &lay, uint8_t *dest, uint8_t *after, uint8_t *row_end, int left,
+                   int picture, int right) {
+  if (lay.planes != 1) return after;
+  long units = long(left > 0 ? left : 0) + (picture > 0 ? picture : 0) + (right > 0 ? right : 0);
+  return units * 16 * BytesPerPixel < row_end - dest ? dest + units * 16 * BytesPerPixel : row_end;
 }
 
 }  // namespace
@@ -171,13 +174,19 @@ void draw_line_piece(int left, int picture, int right, int fine) {
   }
   const DrawerLayout lay = line.layout;
   if (row_end != line.row_end || line.frame != frame) new_line(row_end);
-  // The row below a double-height line holds the line's pixels, whatever its record says.
-  if (lay.tall && line.rec != nullptr && line.row + 1 < image_rows) rows[size_t(line.row + 1)].generation = 0;
   uint8_t *dest = draw_dest_ad;
-  if (!line.recording || dest == nullptr || dest >= row_end) {
-    // Not kept, or at the row's end where the drawer writes nothing.
+  if (line.rec == nullptr || dest == nullptr || dest >= row_end) {
+    // A line not kept, or at the row's end where the drawer writes nothing.
     draw_uncached(left, picture, right, fine);
     return;
+  }
+  RowRecord &rec = *line.rec;
+  // The row below a double-height line holds the line's pixels, whatever its record says.
+  if (lay.tall && line.row + 1 < image_rows) rows[size_t(line.row + 1)].generation = 0;
+  if (dest < line.written_to) {
+    // Drawn over the line's earlier pieces: none of them shows what its record says.
+    rec.pieces = 0;
+    line.recording = false;
   }
 
   // Where the piece reads, and whether the record can hold it.
@@ -185,14 +194,17 @@ void draw_line_piece(int left, int picture, int right, int fine) {
   while (a >= mem_len && mem_len > 0) a -= mem_len;
   const int n = drawer_source_bytes(lay.planes, picture, fine);
   const int k = line.piece;
-  if (k >= MAX_PIECES || line.source + n > MAX_SOURCE || dest < line.written_to ||
+  if (!line.recording || k >= MAX_PIECES || line.source + n > MAX_SOURCE ||
       (n > 0 && (Mem_End == nullptr || a + uint32_t(n) > mem_len + 320))) {
-    draw_unkept(left, picture, right, fine);
+    // Not kept, nor are the line's later pieces.
+    line.recording = false;
+    draw_uncached(left, picture, right, fine);
+    uint8_t *end = piece_end(lay, dest, draw_dest_ad, row_end, left, picture, right);
+    if (end > line.written_to) line.written_to = end;
     return;
   }
   const uint8_t *src = n > 0 ? Mem_End - a - n : nullptr;
 
-  RowRecord &rec = *line.rec;
   Piece &pc = rec.piece[k];
   const int ink = STpal[0] & 1;
   bool same = k < line.comparable && pc.drawer == draw_scanline && pc.dest == dest && pc.left == left &&
@@ -204,12 +216,7 @@ void draw_line_piece(int left, int picture, int right, int fine) {
   } else {
     keep_and_draw(pc, rec, src, n, ink, left, picture, right, fine);
   }
-  // The monochrome drawer leaves draw_dest_ad where it was: its end is its units of 16.
-  uint8_t *end = pc.dest_after;
-  if (lay.planes == 1) {
-    long units = long(left > 0 ? left : 0) + (picture > 0 ? picture : 0) + (right > 0 ? right : 0);
-    end = units * 16 * BytesPerPixel < row_end - pc.dest ? pc.dest + units * 16 * BytesPerPixel : row_end;
-  }
+  uint8_t *end = piece_end(lay, dest, pc.dest_after, row_end, left, picture, right);
   if (end > line.written_to) line.written_to = end;
   line.source += n;
   line.piece = k + 1;

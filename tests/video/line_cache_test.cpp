@@ -226,6 +226,40 @@ TEST(LineCacheScroll, EveryFrameShowsItsScrollPosition) {
   }
 }
 
+// Two monochrome pieces of one line (that drawer does not move on) drawn one over the other:
+// the next frame that draws only the first draws it, its pixels being the second's.
+TEST(LineCachePieces, APieceDrawnOverAnEarlierOneIsDrawnAgain) {
+  HeadlessOptions o = {};
+  o.tos = TRICKS_ROM;
+  o.draw = true;
+  std::string error;
+  ASSERT_TRUE(headless_start(o, error)) << error;
+  headless_run_frames(1);
+  const uint32_t ink = 0x1000, paper = 0x1002;
+  for (uint32_t a : {ink, ink + 1}) m68k_poke(a, 0xFF);
+  for (uint32_t a : {paper, paper + 1}) m68k_poke(a, 0x00);
+  STpal[0] = 0;
+  auto frame = [](std::initializer_list<uint32_t> pieces) {
+    ASSERT_EQ(0, draw_begin());
+    draw_scanline = draw_scanline_32_hires;
+    draw_set_dest(Disp.ImageData() + 10 * Disp.ImageLineLength());
+    for (uint32_t at : pieces) {
+      shifter_draw_pointer = at;
+      draw_line_piece(0, 1, 0, 0);
+    }
+    draw_end();
+  };
+  auto first_pixel = [] {
+    uint32_t v;
+    memcpy(&v, Disp.ImageData() + 10 * Disp.ImageLineLength(), 4);
+    return v;
+  };
+  frame({ink, paper});
+  ASSERT_EQ(0u, first_pixel());
+  frame({ink});
+  EXPECT_EQ(0xFFFFFFFFu, first_pixel());
+}
+
 // The same runs twice, once as they go and once with every frame drawn whole (the records
 // forgotten before each): every frame's picture is the same, byte for byte. The runs change
 // their pictures in every way the tests above do one at a time, and then some: TOS drawing
