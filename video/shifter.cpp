@@ -371,9 +371,6 @@ int TShifter::CycleOfLastChangeToShiftMode(int value) {
   return -1;
 }
 
-bool TShifter::FetchingLine() {
-  return shifter_first_draw_line <= scan_y && scan_y < shifter_last_draw_line;
-}
 
 bool TShifter::Line508Confusion() {
   return previous_line.cycles == 508 && current_line.cycles == 508 &&

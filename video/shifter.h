@@ -84,7 +84,7 @@ public:
   int PreviousShiftModeChange(int x);
   int CycleOfLastChangeToShiftMode(int value);
 
-  bool FetchingLine();
+  inline bool FetchingLine();
   bool Line508Confusion();
   void Reset(bool cold);
   void Vbl();
@@ -173,6 +173,10 @@ extern uint8_t border_last_chosen;  // the border mode last chosen, 0 to 2 (sett
 
 // The current line cycle.
 int shifter_line_cycle();
+
+inline bool TShifter::FetchingLine() {
+  return shifter_first_draw_line <= scan_y && scan_y < shifter_last_draw_line;
+}
 
 inline void TShifter::CheckVerticalOverscan() {
   bool top = scan_y == -30;

@@ -4,6 +4,7 @@
 
 #include "video/display.h"
 #include "video/draw.h"
+#include "video/line_cache.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "machine/emudetect.h"
@@ -91,7 +92,7 @@ void TShifter::Render(int cycle, int code) {
     if (border_line()) {
       int ws = (border & 1) ? 0 : 32, we = (border & 1) ? 384 : 352;
       int count = (target < we ? target : we) - (drawn > ws ? drawn : ws);
-      if (count > 0 && drawable_line()) draw_scanline(count, 0, 0, 0);
+      if (count > 0 && drawable_line()) draw_line_piece(count, 0, 0, 0);
     }
     scanline_drawn_so_far = target;
     return;
@@ -180,7 +181,7 @@ void TShifter::Render(int cycle, int code) {
       shifter_draw_pointer += uint32_t(8 * (fine / 16));
       fine &= 15;
     }
-    if (left || picture || right) draw_scanline(left, picture, right, fine);
+    if (left || picture || right) draw_line_piece(left, picture, right, fine);
   }
 
   shifter_draw_pointer = counter;
@@ -193,6 +194,8 @@ void TShifter::Render(int cycle, int code) {
 
 // The extended palette modes: each ST line drawn s times over, s being the mode's size.
 static void draw_falcon_line() {
+  // Drawn past the line cache, which then knows no more what the rows hold.
+  line_cache_forget();
   const int s = emudetect_falcon_mode_size, m = emudetect_falcon_mode;
   const int w = 320 * s, b = (border & 1) ? 32 * s : 0;
   bool fetched = Shifter.FetchingLine();
@@ -215,6 +218,8 @@ static void draw_falcon_line() {
 // The extended monitor: a screen of em_width x em_height pixels, or, until TOS has been told
 // about it, a standard picture in its middle.
 static void draw_extended_monitor_line() {
+  // Drawn past the line cache, which then knows no more what the rows hold.
+  line_cache_forget();
   int h = em_height < Disp.SurfaceHeight ? em_height : Disp.SurfaceHeight;
   int w = em_width < Disp.SurfaceWidth ? em_width : Disp.SurfaceWidth;
   if (scan_y >= h) return;
@@ -285,11 +290,11 @@ void TShifter::DrawScanlineToEnd() {
     if (drawable_line()) {
       if (!mfp_colour_monitor()) {
         if (!(border & 1)) {
-          draw_scanline(0, 40, 0, 0);
+          draw_line_piece(0, 40, 0, 0);
         } else if (current_line.tricks & LT_START_60HZ) {
-          draw_scanline(-12, 72, -12, 0);
+          draw_line_piece(-12, 72, -12, 0);
         } else {
-          draw_scanline(4, 40, 4, 0);
+          draw_line_piece(4, 40, 4, 0);
         }
       }
       draw_next_scanline();
@@ -298,7 +303,7 @@ void TShifter::DrawScanlineToEnd() {
     shifter_draw_pointer = end;
     scanline_drawn_so_far = 384;
   } else if (border_line() && drawable_line()) {
-    if (!mfp_colour_monitor()) draw_scanline((border & 1) ? 48 : 40, 0, 0, 0);
+    if (!mfp_colour_monitor()) draw_line_piece((border & 1) ? 48 : 40, 0, 0, 0);
     draw_next_scanline();
     scanline_drawn_so_far = 384;
   }
