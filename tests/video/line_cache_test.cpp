@@ -354,6 +354,10 @@ TEST_F(LineCache, DesktopWithBordersFramesAreThoseDrawnWhole) {
   expect_same_frames({drawn(VEMRA_EMUTOS, STF, true), [](const std::function<void(int)> &f) { f(25 * 60 + 100); }});
 }
 
+TEST_F(LineCache, MonochromeDesktopFramesAreThoseDrawnWhole) {
+  expect_same_frames({drawn(VEMRA_EMUTOS, MEGA_ST4, false, true), [](const std::function<void(int)> &f) { f(25 * 72 + 100); }});
+}
+
 TEST(LineCacheRuns, TricksAndScrollFramesAreThoseDrawnWhole) {
   for (int model : {STE, STF}) {
     for (int state : {0, 1}) {
@@ -367,14 +371,6 @@ TEST(LineCacheRuns, TricksAndScrollFramesAreThoseDrawnWhole) {
   KVLOption.WakeUpState = 0;
   expect_same_frames({drawn(HSCROLL_ROM, STE), [](const std::function<void(int)> &f) { f(80); }});
   expect_same_frames({drawn(HSCROLL_ROM, STE, true), [](const std::function<void(int)> &f) { f(80); }});
-}
-
-// Last of all: a colour machine started after a monochrome run in the same process does not
-// show the same first frames twice.
-class LineCacheMonochrome : public LineCache {};
-
-TEST_F(LineCacheMonochrome, DesktopFramesAreThoseDrawnWhole) {
-  expect_same_frames({drawn(VEMRA_EMUTOS, MEGA_ST4, false, true), [](const std::function<void(int)> &f) { f(25 * 72 + 100); }});
 }
 
 }  // namespace
