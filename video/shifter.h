@@ -100,7 +100,7 @@ public:
   void DrawScanlineToEnd();
   void EndHBL();
   void IncScanline();
-  void AddExtraToShifterDrawPointerAtEndOfLine(uint32_t &pointer);
+  inline void AddExtraToShifterDrawPointerAtEndOfLine(uint32_t &pointer);
   uint32_t ReadSDP(int cycle);
   void WriteSDP(uint32_t address, uint8_t value);
   void ShiftSDP(int n);
@@ -108,6 +108,7 @@ public:
 
 private:
   void EndHBLPreload();
+  void RenderStretch(int cycle, int code, int target, int drawn);
 };
 static_assert(sizeof(TShifter) == 328, "TShifter is a 328-byte snapshot record");
 static_assert(offsetof(TShifter, current_line) == 24 && offsetof(TShifter, extra_added) == 64 &&
@@ -176,6 +177,17 @@ int shifter_line_cycle();
 
 inline bool TShifter::FetchingLine() {
   return shifter_first_draw_line <= scan_y && scan_y < shifter_last_draw_line;
+}
+
+// The end-of-line additions to the video counter, once a line: the STE's line offset, the
+// extra fetch of a fine-scrolled line, and what the border tricks added.
+inline void TShifter::AddExtraToShifterDrawPointerAtEndOfLine(uint32_t &p) {
+  if (extra_added) return;
+  p += 2u * shifter_fetch_extra_words;
+  if (shifter_skip_raster_for_hscroll) p += left_border == 0 ? 2 : screen_res == 1 ? 4 : 8;
+  p += uint32_t(overscan_add_extra);
+  overscan_add_extra = 0;
+  extra_added++;
 }
 
 inline void TShifter::CheckVerticalOverscan() {
