@@ -177,6 +177,40 @@ __attribute__((noinline)) void draw_not_kept(uint8_t *dest, uint8_t *row_end, in
   if (end > line.written_to) line.written_to = end;
 }
 
+// A piece of a line whose pieces are kept, from dest on its row: compared with the record's
+// piece and drawn only when it differs. FIRST: the line's first piece, with nothing of the
+// line written or kept before it.
+template <bool FIRST>
+inline void draw_kept_piece(uint8_t *dest, uint8_t *row_end, int left, int picture, int right, int fine) {
+  // Where the piece reads, and whether the record can hold it.
+  const DrawerLayout lay = line.layout;
+  const int n = drawer_source_bytes(lay.planes, picture, fine);
+  const int k = FIRST ? 0 : line.piece, at = FIRST ? 0 : line.source;
+  uint32_t a = shifter_draw_pointer & 0xFFFFFF;
+  while (a >= mem_len && mem_len > 0) a -= mem_len;
+  if (k >= MAX_PIECES || at + n > MAX_SOURCE || (n > 0 && (Mem_End == nullptr || a + uint32_t(n) > mem_len + 320))) {
+    draw_not_kept(dest, row_end, left, picture, right, fine);
+    return;
+  }
+  const uint8_t *src = n > 0 ? Mem_End - a - n : nullptr;
+
+  RowRecord &rec = *line.rec;
+  Piece &pc = rec.piece[k];
+  if (k < line.comparable && pc.drawer == draw_scanline && pc.dest == dest && pc.left == left &&
+      pc.picture == picture && pc.right == right && pc.fine == fine && pc.source_bytes == n &&
+      (lay.planes == 1 ? pc.ink == (STpal[0] & 1) : memcmp(pc.palette, pal, sizeof pc.palette) == 0) &&
+      (n == 0 || memcmp(rec.source + at, src, size_t(n)) == 0)) {
+    draw_dest_ad = pc.dest_after;
+  } else {
+    keep_and_draw(pc, rec, src, n, left, picture, right, fine);
+  }
+  uint8_t *end = piece_end(lay, dest, pc.dest_after, row_end, left, picture, right);
+  if (FIRST || end > line.written_to) line.written_to = end;
+  line.source = at + n;
+  line.piece = k + 1;
+  rec.pieces = k + 1;
+}
+
 }  // namespace
 
 void draw_line_piece(int left, int picture, int right, int fine) {
@@ -185,46 +219,26 @@ void draw_line_piece(int left, int picture, int right, int fine) {
     draw_uncached(left, picture, right, fine);
     return;
   }
-  if (row_end != line.row_end) new_line(row_end);
   uint8_t *dest = draw_dest_ad;
-  RowRecord *rec = line.rec;
-  if (rec == nullptr || dest == nullptr || dest >= row_end) {
+  const bool first = row_end != line.row_end;
+  if (first) new_line(row_end);
+  if (line.rec == nullptr || dest == nullptr || dest >= row_end) {
     // A line not kept, or at the row's end where the drawer writes nothing.
     draw_uncached(left, picture, right, fine);
     return;
   }
-  if (dest < line.written_to) {
-    // Drawn over the line's earlier pieces: none of them shows what its record says.
-    rec->pieces = 0;
-    line.recording = false;
-  }
-
-  // Where the piece reads, and whether the record can hold it.
-  const DrawerLayout lay = line.layout;
-  uint32_t a = shifter_draw_pointer & 0xFFFFFF;
-  while (a >= mem_len && mem_len > 0) a -= mem_len;
-  const int n = drawer_source_bytes(lay.planes, picture, fine);
-  const int k = line.piece;
-  if (!line.recording || k >= MAX_PIECES || line.source + n > MAX_SOURCE ||
-      (n > 0 && (Mem_End == nullptr || a + uint32_t(n) > mem_len + 320))) {
-    draw_not_kept(dest, row_end, left, picture, right, fine);
+  if (first) {
+    draw_kept_piece<true>(dest, row_end, left, picture, right, fine);
     return;
   }
-  const uint8_t *src = n > 0 ? Mem_End - a - n : nullptr;
-
-  Piece &pc = rec->piece[k];
-  bool same = k < line.comparable && pc.drawer == draw_scanline && pc.dest == dest && pc.left == left &&
-              pc.picture == picture && pc.right == right && pc.fine == fine && pc.source_bytes == n &&
-              (lay.planes == 1 ? pc.ink == (STpal[0] & 1) : memcmp(pc.palette, pal, sizeof pc.palette) == 0) &&
-              (n == 0 || memcmp(rec->source + line.source, src, size_t(n)) == 0);
-  if (same) {
-    draw_dest_ad = pc.dest_after;
-  } else {
-    keep_and_draw(pc, *rec, src, n, left, picture, right, fine);
+  if (dest < line.written_to) {
+    // Drawn over the line's earlier pieces: none of them shows what its record says.
+    line.rec->pieces = 0;
+    line.recording = false;
   }
-  uint8_t *end = piece_end(lay, dest, pc.dest_after, row_end, left, picture, right);
-  if (end > line.written_to) line.written_to = end;
-  line.source += n;
-  line.piece = k + 1;
-  rec->pieces = k + 1;
+  if (line.recording) {
+    draw_kept_piece<false>(dest, row_end, left, picture, right, fine);
+  } else {
+    draw_not_kept(dest, row_end, left, picture, right, fine);
+  }
 }
