@@ -338,7 +338,8 @@ void TShifter::IncScanline() {
   extra_added = 0;
   counter_mid_byte = 999;
   previous_line = current_line;
-  current_line = next_line;
+  // Of the record prepared for it the line takes the tricks; the rest is set below.
+  current_line.tricks = next_line.tricks;
   bool fetched = FetchingLine() || (scan_y == -29 && (previous_line.tricks & LT_TOP_OFF)) ||
                  (scan_y == 0 && previous_line.bytes == 0);
   current_line.bytes = fetched ? (screen_res == 2 ? 80 : 160) : 0;
