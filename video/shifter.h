@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/option.h"
+
 // What a program did to a line (the same bits mark tricks_applied).
 enum {
   LT_LEFT_OFF = 0x00001,
@@ -98,7 +100,7 @@ public:
   // Conversion of the current line up to a cycle, and the line's end.
   void Render(int cycle, int code);
   void DrawScanlineToEnd();
-  void EndHBL();
+  inline void EndHBL();
   void IncScanline();
   inline void AddExtraToShifterDrawPointerAtEndOfLine(uint32_t &pointer);
   uint32_t ReadSDP(int cycle);
@@ -107,6 +109,7 @@ public:
   int RoundCycles(int x);
 
 private:
+  void EndHBL60Hz();
   void EndHBLPreload();
   void RenderStretch(int cycle, int code, int target, int drawn);
 };
@@ -188,6 +191,13 @@ inline void TShifter::AddExtraToShifterDrawPointerAtEndOfLine(uint32_t &p) {
   p += uint32_t(overscan_add_extra);
   overscan_add_extra = 0;
   extra_added++;
+}
+
+// The end of a line: the 60 Hz start or end that did not last to the line's end is undone,
+// and with a wake-up state the preload is decided.
+inline void TShifter::EndHBL() {
+  if (current_line.tricks & (LT_START_60HZ | LT_END_60HZ)) EndHBL60Hz();
+  if (KVLOption.WakeUpState) EndHBLPreload();
 }
 
 inline void TShifter::CheckVerticalOverscan() {

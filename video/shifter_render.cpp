@@ -310,7 +310,7 @@ void TShifter::DrawScanlineToEnd() {
   }
 }
 
-void TShifter::EndHBL() {
+void TShifter::EndHBL60Hz() {
   if ((current_line.tricks & LT_START_60HZ) && current_line.end_cycle == 372) {
     current_line.tricks &= ~LT_START_60HZ;
     shifter_draw_pointer -= 2;
@@ -321,7 +321,6 @@ void TShifter::EndHBL() {
     current_line.tricks &= ~LT_END_60HZ;
     shifter_draw_pointer += 2;
   }
-  if (KVLOption.WakeUpState) EndHBLPreload();
 }
 
 void TShifter::IncScanline() {
