@@ -92,22 +92,21 @@ inline void new_line(uint8_t *row_end) {
   line.piece = 0;
   line.source = 0;
   line.written_to = nullptr;
-  line.comparable = 0;
-  line.rec = nullptr;
-  line.recording = false;
+  RowRecord *rec = nullptr;
+  int comparable = 0;
   if (image_end == nullptr || draw_image_end != image_end || draw_line_length != image_line_length) {
     // Not the image the records describe.
     line_cache_forget();
-    return;
+  } else if (row_end > image && row_end <= image_end) {  // else the drawer writes nothing
+    line.row = (row_end - 1 - image) / image_line_length;
+    rec = &rows[size_t(line.row)];
+    comparable = rec->generation == generation ? rec->pieces : 0;
+    rec->generation = generation;
+    rec->pieces = 0;
   }
-  if (row_end <= image || row_end > image_end) return;  // the drawer writes nothing
-  line.recording = true;
-  line.row = (row_end - 1 - image) / image_line_length;
-  RowRecord &rec = rows[size_t(line.row)];
-  line.rec = &rec;
-  line.comparable = rec.generation == generation ? rec.pieces : 0;
-  rec.generation = generation;
-  rec.pieces = 0;
+  line.rec = rec;
+  line.comparable = comparable;
+  line.recording = rec != nullptr;
   drop_row_below();
 }
 
