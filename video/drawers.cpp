@@ -96,7 +96,7 @@ struct Source {
   // the lowest address in the top bits. The block holds RAM byte-reversed, so the group's
   // bytes read as one little-endian value are that big-endian value.
   template <int PLANES>
-  inline uint64_t load() {
+  __attribute__((always_inline)) inline uint64_t load() {
     uint64_t v = PLANES == 4 ? ~uint64_t(0) : (uint64_t(1) << (16 * PLANES)) - 1;
     if (Mem_End != nullptr && a + 2 * PLANES <= limit) {
       const uint8_t *b = Mem_End - a - 2 * PLANES;
@@ -127,7 +127,7 @@ struct Source {
 
 // Low resolution: the four plane words as 4 x 4 matrices of 2-pixel cells (pixels 0-7 and
 // 8-15), transposed.
-inline uint64_t chunky_low(uint64_t v) {
+__attribute__((always_inline)) inline uint64_t chunky_low(uint64_t v) {
   uint64_t t = ((v >> 28) ^ v) & 0x00000000F0F0F0F0ull;
   v ^= t ^ (t << 28);
   t = ((v >> 14) ^ v) & 0x0000CCCC0000CCCCull;
@@ -137,7 +137,7 @@ inline uint64_t chunky_low(uint64_t v) {
 constexpr int low_byte_shift[8] = {56, 40, 24, 8, 48, 32, 16, 0};
 
 // Medium resolution: the two plane words as 2 x 2 matrices of 4-pixel cells, transposed.
-inline uint64_t chunky_medium(uint64_t v) {
+__attribute__((always_inline)) inline uint64_t chunky_medium(uint64_t v) {
   uint64_t t = ((v >> 12) ^ v) & 0xF0F0u;
   return v ^ t ^ (t << 12);
 }
@@ -227,7 +227,7 @@ const typename Unit<BPP, PLANES, WIDE>::Entry *palette_table_for_drawer() {
   return reinterpret_cast<const Entry *>(t.e);
 }
 
-inline uint64_t chunky(int planes, uint64_t v) { return planes == 4 ? chunky_low(v) : chunky_medium(v); }
+__attribute__((always_inline)) inline uint64_t chunky(int planes, uint64_t v) { return planes == 4 ? chunky_low(v) : chunky_medium(v); }
 
 // The unit of each byte of a rearranged group value, from its lowest byte up.
 constexpr int low_byte_unit[8] = {7, 3, 6, 2, 5, 1, 4, 0};

@@ -44,19 +44,15 @@ inline int drawer_source_bytes(int planes, int picture, int fine) {
   if (picture <= 0) return 0;
   if (planes == 1) return 2 * picture;
   if (planes == 2) picture *= 2;
-  // As draw_pieces reads: a first group from the fine offset on, the whole groups, and one
-  // for the rest.
+  // As draw_pieces reads: the pixels before the fetched data read nothing, and the groups
+  // from the one of the fine offset (16 at most) to that of the last pixel are read whole.
   if (fine < 0) {
-    picture -= -fine < picture ? -fine : picture;
+    picture += fine;
     fine = 0;
   }
   if (picture <= 0) return 0;
-  int n = 16 - (fine < 16 ? fine : 16);
-  if (picture < n) n = picture;
-  int groups = n != 16 ? 1 : 0;
-  picture -= n != 16 ? n : 0;
-  groups += picture / 16 + (picture % 16 ? 1 : 0);
-  return groups * 2 * planes;
+  if (fine > 16) fine = 16;
+  return (fine + picture + 15) / 16 * 2 * planes;
 }
 
 

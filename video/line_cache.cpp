@@ -37,21 +37,18 @@ struct RowRecord {
 std::vector<RowRecord> rows;
 uint32_t generation = 1;
 
-// The image the records describe.
-const uint8_t *image = nullptr;
+// The image the records describe, and its end (null when there is none).
+const uint8_t *image = nullptr, *image_end = nullptr;
 long image_rows = 0;
 int image_line_length = 0;
 
-uint32_t frame = 0;
-
-// The line being drawn: the row end it is drawn up to (null: none yet), the frame, the drawer
-// and its layout, its row and record, whether its pieces are kept, the next piece's number,
-// the pieces of the record still to compare with (none after the first difference), the
-// next piece's place in the record's source bytes, and the end of what the line's pieces
-// wrote so far.
+// The line being drawn: the row end it is drawn up to (null: none yet this frame), the drawer
+// and its layout, its row and record (null: its pieces are drawn past the records), whether
+// its pieces are still kept, the next piece's number, the pieces of the record still to
+// compare with (none after the first difference), the next piece's place in the record's
+// source bytes, and the end of what the line's pieces wrote so far.
 struct {
   uint8_t *row_end = nullptr;
-  uint32_t frame = 0;
   LPPIXELWISEPROC drawer = nullptr;
   DrawerLayout layout = {0, false};
   long row = 0;
@@ -64,6 +61,11 @@ struct {
 } line;
 
 void draw_uncached(int left, int picture, int right, int fine) { draw_scanline(left, picture, right, fine); }
+
+// The row below a double-height line holds the line's pixels, whatever its record says.
+inline void drop_row_below() {
+  if (line.layout.tall && line.rec && line.row + 1 < image_rows) rows[size_t(line.row + 1)].generation = 0;
+}
 
 // A drawer other than the line's last: its layout, and whether the line's pieces can still be
 // kept. False when the pieces are not kept.
@@ -79,6 +81,7 @@ __attribute__((noinline)) bool new_drawer() {
     line.drawer = nullptr;  // and the next piece looks again
     return false;
   }
+  drop_row_below();
   return true;
 }
 
@@ -86,27 +89,25 @@ __attribute__((noinline)) bool new_drawer() {
 // record holds to compare with.
 inline void new_line(uint8_t *row_end) {
   line.row_end = row_end;
-  line.frame = frame;
   line.piece = 0;
   line.source = 0;
   line.written_to = nullptr;
-  line.comparable = 0;
-  line.rec = nullptr;
-  line.recording = false;
-  if (image == nullptr || draw_line_length != image_line_length ||
-      draw_image_end != image + long(image_rows) * image_line_length) {
+  RowRecord *rec = nullptr;
+  int comparable = 0;
+  if (image_end == nullptr || draw_image_end != image_end || draw_line_length != image_line_length) {
     // Not the image the records describe.
     line_cache_forget();
-    return;
+  } else if (row_end > image && row_end <= image_end) {  // else the drawer writes nothing
+    line.row = (row_end - 1 - image) / image_line_length;
+    rec = &rows[size_t(line.row)];
+    comparable = rec->generation == generation ? rec->pieces : 0;
+    rec->generation = generation;
+    rec->pieces = 0;
   }
-  if (row_end <= image || row_end > draw_image_end) return;  // the drawer writes nothing
-  line.recording = true;
-  line.row = (row_end - 1 - image) / image_line_length;
-  RowRecord &rec = rows[size_t(line.row)];
-  line.rec = &rec;
-  line.comparable = rec.generation == generation ? rec.pieces : 0;
-  rec.generation = generation;
-  rec.pieces = 0;
+  line.rec = rec;
+  line.comparable = comparable;
+  line.recording = rec != nullptr;
+  drop_row_below();
 }
 
 }  // namespace
@@ -114,8 +115,9 @@ inline void new_line(uint8_t *row_end) {
 void line_cache_forget() { generation++; }
 
 void line_cache_frame_start() {
-  frame++;
   line.row_end = nullptr;
+  line.rec = nullptr;
+  line.recording = false;
   const uint8_t *data = Disp.ImageData();
   int length = Disp.ImageLineLength();
   long height = Disp.SurfaceHeight;
@@ -123,6 +125,7 @@ void line_cache_frame_start() {
     image = data;
     image_line_length = length;
     image_rows = data ? height : 0;
+    image_end = data ? image + image_rows * image_line_length : nullptr;
     rows.assign(size_t(image_rows), RowRecord());
     line_cache_forget();
   }
@@ -138,8 +141,8 @@ void line_cache_rows_drawn_over(int first_row, int n) {
 namespace {
 
 // A piece that differs from the record's: kept in the record, then drawn.
-__attribute__((noinline)) void keep_and_draw(Piece &pc, RowRecord &rec, const uint8_t *src, int n, int ink,
-                                             int left, int picture, int right, int fine) {
+__attribute__((noinline)) void keep_and_draw(Piece &pc, RowRecord &rec, const uint8_t *src, int n, int left,
+                                             int picture, int right, int fine) {
   line.comparable = line.piece;
   pc.drawer = draw_scanline;
   pc.left = left;
@@ -148,7 +151,7 @@ __attribute__((noinline)) void keep_and_draw(Piece &pc, RowRecord &rec, const ui
   pc.fine = fine;
   pc.dest = draw_dest_ad;
   pc.source_bytes = n;
-  pc.ink = ink;
+  pc.ink = STpal[0] & 1;
   memcpy(pc.palette, pal, sizeof pc.palette);
   if (n > 0) memcpy(rec.source + line.source, src, size_t(n));
   draw_uncached(left, picture, right, fine);
@@ -157,11 +160,54 @@ __attribute__((noinline)) void keep_and_draw(Piece &pc, RowRecord &rec, const ui
 
 // Where a piece drawn from dest, which left draw_dest_ad at after, ends: the monochrome drawer
 // leaves draw_dest_ad where it was, so its end is that of its units of 16.
-uint8_t *piece_end(const DrawerLayout &lay, uint8_t *dest, uint8_t *after, uint8_t *row_end, int left,
-                   int picture, int right) {
+inline uint8_t *piece_end(const DrawerLayout &lay, uint8_t *dest, uint8_t *after, uint8_t *row_end, int left,
+                          int picture, int right) {
   if (lay.planes != 1) return after;
   long units = long(left > 0 ? left : 0) + (picture > 0 ? picture : 0) + (right > 0 ? right : 0);
   return units * 16 * BytesPerPixel < row_end - dest ? dest + units * 16 * BytesPerPixel : row_end;
+}
+
+// A piece drawn but not kept, nor are the line's later pieces.
+__attribute__((noinline)) void draw_not_kept(uint8_t *dest, uint8_t *row_end, int left, int picture, int right,
+                                             int fine) {
+  line.recording = false;
+  draw_uncached(left, picture, right, fine);
+  uint8_t *end = piece_end(line.layout, dest, draw_dest_ad, row_end, left, picture, right);
+  if (end > line.written_to) line.written_to = end;
+}
+
+// A piece of a line whose pieces are kept, from dest on its row: compared with the record's
+// piece and drawn only when it differs. FIRST: the line's first piece, with nothing of the
+// line written or kept before it.
+template <bool FIRST>
+inline void draw_kept_piece(uint8_t *dest, uint8_t *row_end, int left, int picture, int right, int fine) {
+  // Where the piece reads, and whether the record can hold it.
+  const DrawerLayout lay = line.layout;
+  const int n = drawer_source_bytes(lay.planes, picture, fine);
+  const int k = FIRST ? 0 : line.piece, at = FIRST ? 0 : line.source;
+  uint32_t a = shifter_draw_pointer & 0xFFFFFF;
+  while (a >= mem_len && mem_len > 0) a -= mem_len;
+  if (k >= MAX_PIECES || at + n > MAX_SOURCE || (n > 0 && (Mem_End == nullptr || a + uint32_t(n) > mem_len + 320))) {
+    draw_not_kept(dest, row_end, left, picture, right, fine);
+    return;
+  }
+  const uint8_t *src = n > 0 ? Mem_End - a - n : nullptr;
+
+  RowRecord &rec = *line.rec;
+  Piece &pc = rec.piece[k];
+  if (k < line.comparable && pc.drawer == draw_scanline && pc.dest == dest && pc.left == left &&
+      pc.picture == picture && pc.right == right && pc.fine == fine && pc.source_bytes == n &&
+      (lay.planes == 1 ? pc.ink == (STpal[0] & 1) : memcmp(pc.palette, pal, sizeof pc.palette) == 0) &&
+      (n == 0 || memcmp(rec.source + at, src, size_t(n)) == 0)) {
+    draw_dest_ad = pc.dest_after;
+  } else {
+    keep_and_draw(pc, rec, src, n, left, picture, right, fine);
+  }
+  uint8_t *end = piece_end(lay, dest, pc.dest_after, row_end, left, picture, right);
+  if (FIRST || end > line.written_to) line.written_to = end;
+  line.source = at + n;
+  line.piece = k + 1;
+  rec.pieces = k + 1;
 }
 
 }  // namespace
@@ -172,53 +218,26 @@ void draw_line_piece(int left, int picture, int right, int fine) {
     draw_uncached(left, picture, right, fine);
     return;
   }
-  const DrawerLayout lay = line.layout;
-  if (row_end != line.row_end || line.frame != frame) new_line(row_end);
   uint8_t *dest = draw_dest_ad;
+  const bool first = row_end != line.row_end;
+  if (first) new_line(row_end);
   if (line.rec == nullptr || dest == nullptr || dest >= row_end) {
     // A line not kept, or at the row's end where the drawer writes nothing.
     draw_uncached(left, picture, right, fine);
     return;
   }
-  RowRecord &rec = *line.rec;
-  // The row below a double-height line holds the line's pixels, whatever its record says.
-  if (lay.tall && line.row + 1 < image_rows) rows[size_t(line.row + 1)].generation = 0;
-  if (dest < line.written_to) {
-    // Drawn over the line's earlier pieces: none of them shows what its record says.
-    rec.pieces = 0;
-    line.recording = false;
-  }
-
-  // Where the piece reads, and whether the record can hold it.
-  uint32_t a = shifter_draw_pointer & 0xFFFFFF;
-  while (a >= mem_len && mem_len > 0) a -= mem_len;
-  const int n = drawer_source_bytes(lay.planes, picture, fine);
-  const int k = line.piece;
-  if (!line.recording || k >= MAX_PIECES || line.source + n > MAX_SOURCE ||
-      (n > 0 && (Mem_End == nullptr || a + uint32_t(n) > mem_len + 320))) {
-    // Not kept, nor are the line's later pieces.
-    line.recording = false;
-    draw_uncached(left, picture, right, fine);
-    uint8_t *end = piece_end(lay, dest, draw_dest_ad, row_end, left, picture, right);
-    if (end > line.written_to) line.written_to = end;
+  if (first) {
+    draw_kept_piece<true>(dest, row_end, left, picture, right, fine);
     return;
   }
-  const uint8_t *src = n > 0 ? Mem_End - a - n : nullptr;
-
-  Piece &pc = rec.piece[k];
-  const int ink = STpal[0] & 1;
-  bool same = k < line.comparable && pc.drawer == draw_scanline && pc.dest == dest && pc.left == left &&
-              pc.picture == picture && pc.right == right && pc.fine == fine && pc.source_bytes == n &&
-              (lay.planes == 1 ? pc.ink == ink : memcmp(pc.palette, pal, sizeof pc.palette) == 0) &&
-              (n == 0 || memcmp(rec.source + line.source, src, size_t(n)) == 0);
-  if (same) {
-    draw_dest_ad = pc.dest_after;
-  } else {
-    keep_and_draw(pc, rec, src, n, ink, left, picture, right, fine);
+  if (dest < line.written_to) {
+    // Drawn over the line's earlier pieces: none of them shows what its record says.
+    line.rec->pieces = 0;
+    line.recording = false;
   }
-  uint8_t *end = piece_end(lay, dest, pc.dest_after, row_end, left, picture, right);
-  if (end > line.written_to) line.written_to = end;
-  line.source += n;
-  line.piece = k + 1;
-  rec.pieces = k + 1;
+  if (line.recording) {
+    draw_kept_piece<false>(dest, row_end, left, picture, right, fine);
+  } else {
+    draw_not_kept(dest, row_end, left, picture, right, fine);
+  }
 }

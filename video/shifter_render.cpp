@@ -62,15 +62,6 @@ void TShifter::ShiftSDP(int n) {
   overscan_add_extra -= n;
 }
 
-void TShifter::AddExtraToShifterDrawPointerAtEndOfLine(uint32_t &p) {
-  if (extra_added) return;
-  p += 2u * shifter_fetch_extra_words;
-  if (shifter_skip_raster_for_hscroll) p += left_border == 0 ? 2 : screen_res == 1 ? 4 : 8;
-  p += uint32_t(overscan_add_extra);
-  overscan_add_extra = 0;
-  extra_added++;
-}
-
 void TShifter::Render(int cycle, int code) {
   if (screen_res >= 2 || extended_monitor || emudetect_falcon_mode) return;
   if (freq_change_this_scanline || preload) CheckSideOverscan();
@@ -86,8 +77,13 @@ void TShifter::Render(int cycle, int code) {
   int target = cycle - 52;
   if (target > 384) target = 384;
   if (target < 0) return;
-  int drawn = scanline_drawn_so_far;
+  RenderStretch(cycle, code, target, scanline_drawn_so_far);
+}
 
+// The stretch of a colour line from position drawn (scanline_drawn_so_far) to target, for a
+// Render call at the (adjusted) cycle with the code. Inline, so that the end of a line with
+// nothing drawn of it yet is converted with its constants folded in.
+inline __attribute__((always_inline)) void TShifter::RenderStretch(int cycle, int code, int target, int drawn) {
   if (!FetchingLine()) {
     if (border_line()) {
       int ws = (border & 1) ? 0 : 32, we = (border & 1) ? 384 : 352;
@@ -262,7 +258,12 @@ void TShifter::DrawScanlineToEnd() {
     return;
   }
   if (screen_res < 2) {
-    Render(436, RENDER_LINE_END);
+    if (scanline_drawn_so_far == 0 && !freq_change_this_scanline && !preload) {
+      // Nothing of the line converted yet and no border decision to make: the whole line.
+      RenderStretch(436, RENDER_LINE_END, 384, 0);
+    } else {
+      Render(436, RENDER_LINE_END);
+    }
     if (drawable_line()) draw_next_scanline();
     shifter_pixel = shifter_hscroll;
     medres_hscroll = shifter_hscroll;
@@ -309,7 +310,7 @@ void TShifter::DrawScanlineToEnd() {
   }
 }
 
-void TShifter::EndHBL() {
+void TShifter::EndHBL60Hz() {
   if ((current_line.tricks & LT_START_60HZ) && current_line.end_cycle == 372) {
     current_line.tricks &= ~LT_START_60HZ;
     shifter_draw_pointer -= 2;
@@ -320,7 +321,6 @@ void TShifter::EndHBL() {
     current_line.tricks &= ~LT_END_60HZ;
     shifter_draw_pointer += 2;
   }
-  if (KVLOption.WakeUpState) EndHBLPreload();
 }
 
 void TShifter::IncScanline() {
@@ -337,7 +337,8 @@ void TShifter::IncScanline() {
   extra_added = 0;
   counter_mid_byte = 999;
   previous_line = current_line;
-  current_line = next_line;
+  // Of the record prepared for it the line takes the tricks; the rest is set below.
+  current_line.tricks = next_line.tricks;
   bool fetched = FetchingLine() || (scan_y == -29 && (previous_line.tricks & LT_TOP_OFF)) ||
                  (scan_y == 0 && previous_line.bytes == 0);
   current_line.bytes = fetched ? (screen_res == 2 ? 80 : 160) : 0;
