@@ -53,23 +53,31 @@ bool chip_muted() {
 
 int clamp_level(int v) { return v < 0 ? 0 : v > MAX_LEVEL ? MAX_LEVEL : v; }
 
-// One output sample: the left and right values as the ring stores them before conversion.
-void mix_one(int filter, MixCursor &m, bool sampled, bool muted, int &left, int &right) {
-  int t = psg_channels_buf[m.channel];
-  if (sampled) t = psg_sampled_volume_level(t);
-  int &v = m.v, &dv = m.dv;
-  if (sound_mode == SOUND_MODE_EMULATED) {
+// The filter step of a frame: the output types with filters of their own, else the frame's
+// filter.
+enum { STEP_SCART, STEP_MONITOR, STEP_COAXIAL, STEP_COAXIAL_LOW_RATE, STEP_NONE, STEPS };
+
+int step_for_frame(int filter) {
+  if (sound_mode == SOUND_MODE_EMULATED) return STEP_SCART;
+  if (sound_mode == SOUND_MODE_MONITOR) return STEP_MONITOR;
+  return filter == FILTER_COAXIAL ? STEP_COAXIAL : filter == FILTER_COAXIAL_LOW_RATE ? STEP_COAXIAL_LOW_RATE : STEP_NONE;
+}
+
+// The filter (v, dv) one step towards the target t.
+template <int STEP>
+inline void filter_step(int &v, int &dv, int t) {
+  if (STEP == STEP_SCART) {
     v = (t + dv) / 2;
     dv = v;
-  } else if (sound_mode == SOUND_MODE_MONITOR) {
+  } else if (STEP == STEP_MONITOR) {
     v = v < t ? (3 * dv + 3 * t + 2 * v) >> 3 : (t + dv + 6 * v) >> 3;
     dv = v;
-  } else if (filter == FILTER_COAXIAL) {
+  } else if (STEP == STEP_COAXIAL) {
     if (v != t || dv) {
       v += dv;
       dv = ((dv - ((v - t) >> 3)) * 13) >> 4;
     }
-  } else if (filter == FILTER_COAXIAL_LOW_RATE) {
+  } else if (STEP == STEP_COAXIAL_LOW_RATE) {
     if (v != t || dv) {
       v += dv;
       dv = ((dv - (((v - t) * 3) >> 3)) * 3) >> 2;
@@ -77,24 +85,12 @@ void mix_one(int filter, MixCursor &m, bool sampled, bool muted, int &left, int 
   } else {
     v = t;
   }
-  if (muted) v = 0;
-  left = right = v;
-  if (dma_sound_on_this_screen) {
-    left += dma_sound_channel_buf[m.dma];
-    Microwire(0, left);
-    if (sound_num_channels == 2) {
-      right += dma_sound_channel_buf[m.dma + 1];
-      Microwire(1, right);
-    }
-    if (m.dma + 2 < dma_sound_channel_buf_last_write_t) m.dma += 2;
-  }
-  left = clamp_level(left);
-  right = clamp_level(right);
-  m.channel++;
 }
 
-void store_value(std::atomic<uint8_t> *&p, int value) {
-  if (sound_num_bits == 8) {
+// One value as the ring stores it: 8-bit unsigned, 16-bit signed little-endian.
+template <int BITS>
+inline void store_value(std::atomic<uint8_t> *&p, int value) {
+  if (BITS == 8) {
     (p++)->store(uint8_t(value >> 8), std::memory_order_relaxed);
   } else {
     unsigned w = unsigned(value - 0x8000) & 0xFFFF;
@@ -103,19 +99,63 @@ void store_value(std::atomic<uint8_t> *&p, int value) {
   }
 }
 
+// Writes `count` samples of the frame's filter step and the ring's format, with or without
+// DMA sound, clearing each channel-buffer sample it takes.
+template <int STEP, int CHANNELS, int BITS, bool DMA>
+void write_samples(std::atomic<uint8_t> *p, int count, MixCursor &m) {
+  const bool sampled = psg_sampled_volume_active();
+  const bool muted = chip_muted();
+  int v = m.v, dv = m.dv;
+  int *channel = psg_channels_buf + m.channel;
+  for (int *end = channel + count; channel < end; channel++) {
+    int t = *channel;
+    *channel = 0;
+    if (sampled) t = psg_sampled_volume_level(t);
+    filter_step<STEP>(v, dv, t);
+    if (muted) v = 0;
+    int left = v, right = v;
+    if (DMA) {
+      left += dma_sound_channel_buf[m.dma];
+      Microwire(0, left);
+      if (CHANNELS == 2) {
+        right += dma_sound_channel_buf[m.dma + 1];
+        Microwire(1, right);
+      }
+      if (m.dma + 2 < dma_sound_channel_buf_last_write_t) m.dma += 2;
+    }
+    store_value<BITS>(p, clamp_level(left));
+    if (CHANNELS == 2) store_value<BITS>(p, clamp_level(right));
+  }
+  m.channel = int(channel - psg_channels_buf);
+  m.v = v;
+  m.dv = dv;
+}
+
+template <int STEP, int CHANNELS, int BITS>
+void write_samples(std::atomic<uint8_t> *p, int count, MixCursor &m) {
+  if (dma_sound_on_this_screen) {
+    write_samples<STEP, CHANNELS, BITS, true>(p, count, m);
+  } else {
+    write_samples<STEP, CHANNELS, BITS, false>(p, count, m);
+  }
+}
+
+typedef void (*SampleWriter)(std::atomic<uint8_t> *, int, MixCursor &);
+
+template <int STEP>
+constexpr SampleWriter writers_of_step[2][2] = {{write_samples<STEP, 1, 8>, write_samples<STEP, 1, 16>},
+                                                {write_samples<STEP, 2, 8>, write_samples<STEP, 2, 16>}};
+
+// [filter step][channels - 1][16-bit]
+constexpr const SampleWriter (*sample_writers[STEPS])[2] = {
+    writers_of_step<STEP_SCART>, writers_of_step<STEP_MONITOR>, writers_of_step<STEP_COAXIAL>,
+    writers_of_step<STEP_COAXIAL_LOW_RATE>, writers_of_step<STEP_NONE>};
+
 }  // namespace
 
 // Writes `count` samples into one ring piece.
 static void WriteSoundLoop(int filter, std::atomic<uint8_t> *p, int count, MixCursor &m) {
-  const bool sampled = psg_sampled_volume_active();
-  const bool muted = chip_muted();
-  for (int i = 0; i < count; i++) {
-    int left, right;
-    mix_one(filter, m, sampled, muted, left, right);
-    psg_channels_buf[m.channel - 1] = 0;
-    store_value(p, left);
-    if (sound_num_channels == 2) store_value(p, right);
-  }
+  sample_writers[step_for_frame(filter)][sound_num_channels == 2][sound_num_bits == 16](p, count, m);
 }
 
 int sound_write_ahead(int n) {
@@ -220,8 +260,10 @@ int Sound_VBL() {
   // The frame's samples are final now: the next frame writes from its write end on.
   sound_record_to_wav(last, frame_samples);
 
-  if (m.channel < PSG_CHANNEL_BUF_LENGTH)
-    memset(psg_channels_buf + m.channel, 0, sizeof(int) * size_t(PSG_CHANNEL_BUF_LENGTH - m.channel));
+  // The channel buffer is clear again: the channels wrote nothing past their rendering
+  // positions, and the mix cleared what it took.
+  const int rendered = std::max({psg_buf_pointer[0], psg_buf_pointer[1], psg_buf_pointer[2]});
+  if (m.channel < rendered) memset(psg_channels_buf + m.channel, 0, sizeof(int) * size_t(rendered - m.channel));
 
   for (int c = 0; c < 3; c++) psg_buf_pointer[c] = 0;
   psg_time_of_last_vbl_for_writing = write_end;

@@ -1,5 +1,7 @@
 #include "sound/output_ring.h"
 
+#include <algorithm>
+
 std::atomic<uint8_t> x_sound_buf[SOUND_RING_BYTES + 16];
 int sound_buffer_length = SOUND_RING_BYTES;
 int sound_num_bits = 8;
@@ -36,16 +38,16 @@ void sound_ring_fill(int left, int right) {
 
 void sound_ring_play(uint8_t *out, unsigned frames, bool unsigned_8bit) {
   uint32_t play = rt_sound_buf_pointer.load(std::memory_order_relaxed);
-  const int bps = sound_bytes_per_sample;
-  int pos = int(play % uint32_t(sound_buffer_length)) * bps;
-  const bool make_signed = sound_num_bits == 8 && !unsigned_8bit;
-  for (unsigned f = 0; f < frames; f++) {
-    for (int b = 0; b < bps; b++) {
-      uint8_t v = x_sound_buf[pos].load(std::memory_order_relaxed);
-      *out++ = make_signed ? uint8_t(v - 128) : v;
-      if (++pos >= SOUND_RING_BYTES) pos = 0;
-    }
-    ++play;
+  int pos = int(play % uint32_t(sound_buffer_length)) * sound_bytes_per_sample;
+  // Making an 8-bit sample signed flips its top bit.
+  const uint8_t flip = sound_num_bits == 8 && !unsigned_8bit ? 0x80 : 0;
+  for (long bytes = long(frames) * sound_bytes_per_sample; bytes > 0;) {
+    // Up to the ring's end, then on from its start.
+    const long run = std::min(bytes, long(SOUND_RING_BYTES - pos));
+    for (long i = 0; i < run; i++) out[i] = x_sound_buf[pos + i].load(std::memory_order_relaxed) ^ flip;
+    out += run;
+    bytes -= run;
+    pos = pos + int(run) >= SOUND_RING_BYTES ? 0 : pos + int(run);
   }
-  rt_sound_buf_pointer.store(play, std::memory_order_release);
+  rt_sound_buf_pointer.store(play + frames, std::memory_order_release);
 }

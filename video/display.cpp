@@ -5,6 +5,7 @@
 #include "machine/shell_services.h"
 #include "support/translate.h"
 #include "video/draw.h"
+#include "video/line_cache.h"
 #include "video/osd_cover.h"
 #include "video/palette.h"
 
@@ -92,6 +93,8 @@ void VemraDisplay::ShowInitError(const char *text, const char *title) {
 }
 
 void VemraDisplay::ImageReady(int w, int h) {
+  // A new image, perhaps where the last one was: what it holds is not the last frame's.
+  line_cache_forget();
   SurfaceWidth = w;
   SurfaceHeight = h;
   osd_cover_forget();

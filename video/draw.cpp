@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "video/display.h"
+#include "video/line_cache.h"
 #include "machine/shell_services.h"
 #include "machine/emudetect.h"
 #include "machine/event_plan.h"
@@ -246,6 +247,7 @@ int draw_begin() {
               draw_blit_source_rect.left * BytesPerPixel;
   draw_set_dest(draw_mem);
   draw_dest_next_scanline = draw_mem + draw_dest_increase_y;
+  line_cache_frame_start();
   if (draw_grille_black) {
     if (draw_dest_increase_y > draw_line_length && draw_fs_fx == 1) {
       // The rows between the lines of the scan-line effect.
@@ -254,6 +256,7 @@ int draw_begin() {
       uint8_t *p = draw_dest_ad + draw_line_length;
       for (int i = 0; i < rows && p + bytes <= draw_image_end; i++, p += draw_dest_increase_y) {
         memset(p, 0, bytes);
+        line_cache_rows_drawn_over(int((p - Disp.ImageData()) / draw_line_length), 1);
       }
     }
     draw_grille_black--;
@@ -288,8 +291,9 @@ void draw(bool osd) {
   int old_scan_y = scan_y, old_drawn = scanline_drawn_so_far, old_pixel = shifter_pixel;
   uint32_t old_sdp = shifter_draw_pointer, old_start = shifter_draw_pointer_at_start_of_line;
   shifter_draw_pointer = xbios2;
-  if (!draw_lock) {
-    draw_begin();
+  // Without a host image to draw into (none was made, or there is no display at all) there
+  // is nothing to redraw.
+  if (!draw_lock && draw_begin() == 0) {
     int first = 0, last = shifter_y;
     if (extended_monitor) {
       last = Disp.SurfaceHeight < em_height ? Disp.SurfaceHeight : em_height;

@@ -29,4 +29,31 @@ VEMRA_DRAWERS_FOR(24)
 VEMRA_DRAWERS_FOR(32)
 #undef VEMRA_DRAWERS_FOR
 
+// What a drawer of the table is: the planes it reads a group of (4 low, 2 medium resolution,
+// 1 monochrome; 0 for a function that is not one of the drawers above) and whether it writes
+// the row below as well.
+struct DrawerLayout {
+  int planes;
+  bool tall;
+};
+DrawerLayout drawer_layout(LPPIXELWISEPROC drawer);
+// The bytes of video memory from shifter_draw_pointer that a drawer of the given planes reads
+// for a piece of picture pixels from fine offset fine (at most: a piece cut at its row's end
+// reads fewer).
+inline int drawer_source_bytes(int planes, int picture, int fine) {
+  if (picture <= 0) return 0;
+  if (planes == 1) return 2 * picture;
+  if (planes == 2) picture *= 2;
+  // As draw_pieces reads: the pixels before the fetched data read nothing, and the groups
+  // from the one of the fine offset (16 at most) to that of the last pixel are read whole.
+  if (fine < 0) {
+    picture += fine;
+    fine = 0;
+  }
+  if (picture <= 0) return 0;
+  if (fine > 16) fine = 16;
+  return (fine + picture + 15) / 16 * 2 * planes;
+}
+
+
 #endif

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "video/line_cache.h"
+
 namespace {
 
 struct Cover {
@@ -54,6 +56,8 @@ void osd_cover_rows(const uint8_t *base, int first, int end) {
   if (a < 0) a = 0;
   if (b > cover.height) b = cover.height;
   if (a >= b) return;
+  // The lines drawn into those rows are drawn again by the next frame.
+  line_cache_rows_drawn_over(int(a), int(b - a));
   if (cover.rows.empty()) cover.rows.resize(size_t(cover.height) * n);
   for (size_t y = size_t(a); y < size_t(b); y++) {
     if (cover.kept[y]) continue;

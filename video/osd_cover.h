@@ -14,7 +14,7 @@
 void osd_cover_begin(uint8_t *image, int line_length, int height, bool put_back);
 void osd_cover_end();
 // A drawer is about to write into rows first to end - 1, counted from the row that base lies
-// in; rows outside the image are left out.
+// in; rows outside the image are left out. The line cache is told of them too.
 void osd_cover_rows(const uint8_t *base, int first, int end);
 // The picture's row y where the display drew over it in that image, else null.
 const uint8_t *osd_covered_row(const uint8_t *image, int line_length, int y);

@@ -371,9 +371,6 @@ int TShifter::CycleOfLastChangeToShiftMode(int value) {
   return -1;
 }
 
-bool TShifter::FetchingLine() {
-  return shifter_first_draw_line <= scan_y && scan_y < shifter_last_draw_line;
-}
 
 bool TShifter::Line508Confusion() {
   return previous_line.cycles == 508 && current_line.cycles == 508 &&
@@ -384,7 +381,12 @@ void TShifter::Reset(bool) {
   sync_mode = 0;
   shift_mode = uint8_t(screen_res);
   memset(shifter_freq_change, 0, sizeof shifter_freq_change);
+  // The shift-mode log as the program starts with it: the newest entry stands for the mode
+  // until the first write after the reset, so one left from the machine before (high
+  // resolution from a monochrome one) must not be taken for it.
+  memset(shifter_shift_mode_change, 0, sizeof shifter_shift_mode_change);
   for (int32_t &t : shifter_shift_mode_change_time) t = -1;
+  shifter_shift_mode_change_idx = 0;
   preload = 0;
 }
 

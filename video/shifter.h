@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/option.h"
+
 // What a program did to a line (the same bits mark tricks_applied).
 enum {
   LT_LEFT_OFF = 0x00001,
@@ -84,7 +86,7 @@ public:
   int PreviousShiftModeChange(int x);
   int CycleOfLastChangeToShiftMode(int value);
 
-  bool FetchingLine();
+  inline bool FetchingLine();
   bool Line508Confusion();
   void Reset(bool cold);
   void Vbl();
@@ -98,16 +100,18 @@ public:
   // Conversion of the current line up to a cycle, and the line's end.
   void Render(int cycle, int code);
   void DrawScanlineToEnd();
-  void EndHBL();
+  inline void EndHBL();
   void IncScanline();
-  void AddExtraToShifterDrawPointerAtEndOfLine(uint32_t &pointer);
+  inline void AddExtraToShifterDrawPointerAtEndOfLine(uint32_t &pointer);
   uint32_t ReadSDP(int cycle);
   void WriteSDP(uint32_t address, uint8_t value);
   void ShiftSDP(int n);
   int RoundCycles(int x);
 
 private:
+  void EndHBL60Hz();
   void EndHBLPreload();
+  void RenderStretch(int cycle, int code, int target, int drawn);
 };
 static_assert(sizeof(TShifter) == 328, "TShifter is a 328-byte snapshot record");
 static_assert(offsetof(TShifter, current_line) == 24 && offsetof(TShifter, extra_added) == 64 &&
@@ -173,6 +177,28 @@ extern uint8_t border_last_chosen;  // the border mode last chosen, 0 to 2 (sett
 
 // The current line cycle.
 int shifter_line_cycle();
+
+inline bool TShifter::FetchingLine() {
+  return shifter_first_draw_line <= scan_y && scan_y < shifter_last_draw_line;
+}
+
+// The end-of-line additions to the video counter, once a line: the STE's line offset, the
+// extra fetch of a fine-scrolled line, and what the border tricks added.
+inline void TShifter::AddExtraToShifterDrawPointerAtEndOfLine(uint32_t &p) {
+  if (extra_added) return;
+  p += 2u * shifter_fetch_extra_words;
+  if (shifter_skip_raster_for_hscroll) p += left_border == 0 ? 2 : screen_res == 1 ? 4 : 8;
+  p += uint32_t(overscan_add_extra);
+  overscan_add_extra = 0;
+  extra_added++;
+}
+
+// The end of a line: the 60 Hz start or end that did not last to the line's end is undone,
+// and with a wake-up state the preload is decided.
+inline void TShifter::EndHBL() {
+  if (current_line.tricks & (LT_START_60HZ | LT_END_60HZ)) EndHBL60Hz();
+  if (KVLOption.WakeUpState) EndHBLPreload();
+}
 
 inline void TShifter::CheckVerticalOverscan() {
   bool top = scan_y == -30;

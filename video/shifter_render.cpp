@@ -4,6 +4,7 @@
 
 #include "video/display.h"
 #include "video/draw.h"
+#include "video/line_cache.h"
 #include "cpu/registers.h"
 #include "cpu/stmemory.h"
 #include "machine/emudetect.h"
@@ -61,15 +62,6 @@ void TShifter::ShiftSDP(int n) {
   overscan_add_extra -= n;
 }
 
-void TShifter::AddExtraToShifterDrawPointerAtEndOfLine(uint32_t &p) {
-  if (extra_added) return;
-  p += 2u * shifter_fetch_extra_words;
-  if (shifter_skip_raster_for_hscroll) p += left_border == 0 ? 2 : screen_res == 1 ? 4 : 8;
-  p += uint32_t(overscan_add_extra);
-  overscan_add_extra = 0;
-  extra_added++;
-}
-
 void TShifter::Render(int cycle, int code) {
   if (screen_res >= 2 || extended_monitor || emudetect_falcon_mode) return;
   if (freq_change_this_scanline || preload) CheckSideOverscan();
@@ -85,13 +77,18 @@ void TShifter::Render(int cycle, int code) {
   int target = cycle - 52;
   if (target > 384) target = 384;
   if (target < 0) return;
-  int drawn = scanline_drawn_so_far;
+  RenderStretch(cycle, code, target, scanline_drawn_so_far);
+}
 
+// The stretch of a colour line from position drawn (scanline_drawn_so_far) to target, for a
+// Render call at the (adjusted) cycle with the code. Inline, so that the end of a line with
+// nothing drawn of it yet is converted with its constants folded in.
+inline __attribute__((always_inline)) void TShifter::RenderStretch(int cycle, int code, int target, int drawn) {
   if (!FetchingLine()) {
     if (border_line()) {
       int ws = (border & 1) ? 0 : 32, we = (border & 1) ? 384 : 352;
       int count = (target < we ? target : we) - (drawn > ws ? drawn : ws);
-      if (count > 0 && drawable_line()) draw_scanline(count, 0, 0, 0);
+      if (count > 0 && drawable_line()) draw_line_piece(count, 0, 0, 0);
     }
     scanline_drawn_so_far = target;
     return;
@@ -180,7 +177,7 @@ void TShifter::Render(int cycle, int code) {
       shifter_draw_pointer += uint32_t(8 * (fine / 16));
       fine &= 15;
     }
-    if (left || picture || right) draw_scanline(left, picture, right, fine);
+    if (left || picture || right) draw_line_piece(left, picture, right, fine);
   }
 
   shifter_draw_pointer = counter;
@@ -193,6 +190,8 @@ void TShifter::Render(int cycle, int code) {
 
 // The extended palette modes: each ST line drawn s times over, s being the mode's size.
 static void draw_falcon_line() {
+  // Drawn past the line cache, which then knows no more what the rows hold.
+  line_cache_forget();
   const int s = emudetect_falcon_mode_size, m = emudetect_falcon_mode;
   const int w = 320 * s, b = (border & 1) ? 32 * s : 0;
   bool fetched = Shifter.FetchingLine();
@@ -215,6 +214,8 @@ static void draw_falcon_line() {
 // The extended monitor: a screen of em_width x em_height pixels, or, until TOS has been told
 // about it, a standard picture in its middle.
 static void draw_extended_monitor_line() {
+  // Drawn past the line cache, which then knows no more what the rows hold.
+  line_cache_forget();
   int h = em_height < Disp.SurfaceHeight ? em_height : Disp.SurfaceHeight;
   int w = em_width < Disp.SurfaceWidth ? em_width : Disp.SurfaceWidth;
   if (scan_y >= h) return;
@@ -257,7 +258,12 @@ void TShifter::DrawScanlineToEnd() {
     return;
   }
   if (screen_res < 2) {
-    Render(436, RENDER_LINE_END);
+    if (scanline_drawn_so_far == 0 && !freq_change_this_scanline && !preload) {
+      // Nothing of the line converted yet and no border decision to make: the whole line.
+      RenderStretch(436, RENDER_LINE_END, 384, 0);
+    } else {
+      Render(436, RENDER_LINE_END);
+    }
     if (drawable_line()) draw_next_scanline();
     shifter_pixel = shifter_hscroll;
     medres_hscroll = shifter_hscroll;
@@ -285,11 +291,11 @@ void TShifter::DrawScanlineToEnd() {
     if (drawable_line()) {
       if (!mfp_colour_monitor()) {
         if (!(border & 1)) {
-          draw_scanline(0, 40, 0, 0);
+          draw_line_piece(0, 40, 0, 0);
         } else if (current_line.tricks & LT_START_60HZ) {
-          draw_scanline(-12, 72, -12, 0);
+          draw_line_piece(-12, 72, -12, 0);
         } else {
-          draw_scanline(4, 40, 4, 0);
+          draw_line_piece(4, 40, 4, 0);
         }
       }
       draw_next_scanline();
@@ -298,13 +304,13 @@ void TShifter::DrawScanlineToEnd() {
     shifter_draw_pointer = end;
     scanline_drawn_so_far = 384;
   } else if (border_line() && drawable_line()) {
-    if (!mfp_colour_monitor()) draw_scanline((border & 1) ? 48 : 40, 0, 0, 0);
+    if (!mfp_colour_monitor()) draw_line_piece((border & 1) ? 48 : 40, 0, 0, 0);
     draw_next_scanline();
     scanline_drawn_so_far = 384;
   }
 }
 
-void TShifter::EndHBL() {
+void TShifter::EndHBL60Hz() {
   if ((current_line.tricks & LT_START_60HZ) && current_line.end_cycle == 372) {
     current_line.tricks &= ~LT_START_60HZ;
     shifter_draw_pointer -= 2;
@@ -315,7 +321,6 @@ void TShifter::EndHBL() {
     current_line.tricks &= ~LT_END_60HZ;
     shifter_draw_pointer += 2;
   }
-  if (KVLOption.WakeUpState) EndHBLPreload();
 }
 
 void TShifter::IncScanline() {
@@ -332,7 +337,8 @@ void TShifter::IncScanline() {
   extra_added = 0;
   counter_mid_byte = 999;
   previous_line = current_line;
-  current_line = next_line;
+  // Of the record prepared for it the line takes the tricks; the rest is set below.
+  current_line.tricks = next_line.tricks;
   bool fetched = FetchingLine() || (scan_y == -29 && (previous_line.tricks & LT_TOP_OFF)) ||
                  (scan_y == 0 && previous_line.bytes == 0);
   current_line.bytes = fetched ? (screen_res == 2 ? 80 : 160) : 0;

@@ -22,6 +22,7 @@
 #include "settings/option_page_util.h"
 #include "settings/optionbox.h"
 #include "video/display.h"
+#include "video/line_cache.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ TEST_F(OptionsOnEmuTos, AnStProgramSeesTheDetectionAndHacksSwitches) {
 }
 
 // Counts the frames drawn into the host image: one row of the image is cleared to a colour the
-// ST's picture never has at every frame's start and looked at when the frame has ended.
+// ST's picture never has at every frame's start (and said to be drawn over, so that a frame
+// drawn draws it again) and looked at when the frame has ended.
 int frames_drawn = 0, vbl_seen = 0;
 const int WATCHED_ROW = 100;
 
@@ -163,6 +165,7 @@ bool watched_row_drawn_and_cleared() {
   bool drawn = false;
   for (int i = 0; i < Disp.ImageLineLength(); i++) drawn |= row[i] != 0x5A;
   memset(row, 0x5A, size_t(Disp.ImageLineLength()));
+  line_cache_rows_drawn_over(WATCHED_ROW, 1);
   return drawn;
 }
 

@@ -39,6 +39,22 @@ TEST_F(MixerTest, FramesWriteTheirSpanAheadOfThePlayer) {
   EXPECT_EQ(psg_time_of_next_vbl_for_writing, 12012u);
 }
 
+// The first frame renders the channels to the channel buffer's end but mixes only its span;
+// a later frame whose span reaches that far, the player having run ahead, hears only its own
+// rendering there.
+TEST_F(MixerTest, WhatAFrameRenderedPastItsMixIsNotHeardLater) {
+  psg_reg[PSGR_MIXER] = 0x3F;
+  psg_reg[PSGR_VOLUME_A] = 15;  // ring byte 60
+  StartSound();
+  Sound_VBL();
+  ASSERT_EQ(RingByte(1301), 60);
+  psg_reg[PSGR_VOLUME_A] = 0;
+  const uint32_t last = psg_time_of_last_vbl_for_writing;
+  SoundTestPlay(last + 4000);  // the next span: the 4000 samples the player is ahead, and more
+  Sound_VBL();
+  for (uint32_t s = last; s < last + 5000; s++) ASSERT_EQ(RingByte(s), 0) << "sample " << s;
+}
+
 TEST_F(MixerTest, MuteWritesNothingAndKeepsTheRing) {
   psg_reg[PSGR_MIXER] = 0x3F;
   psg_reg[PSGR_VOLUME_A] = 15;

@@ -64,7 +64,8 @@ std::vector<uint32_t> reference(Kind k, int left, int picture, int right, int fi
   for (int i = 0; i < left * scale; i++) put(pal[0]);
   for (int p = 0; p < picture * scale; p++) {
     int n = fine + p, group = n / 16, bit = 15 - n % 16, idx = 0;
-    for (int pl = planes - 1; pl >= 0; pl--) {
+    // A negative offset: the picture starts before the fetched data, on the background.
+    for (int pl = planes - 1; pl >= 0 && n >= 0; pl--) {
       idx = (idx << 1) | int((st_word(a + uint32_t(group * planes * 2 + pl * 2)) >> bit) & 1);
     }
     put(pal[idx]);
@@ -149,6 +150,61 @@ TEST_F(Drawers, EveryDrawerMatchesTheReference) {
       for (const Case &c : colour) check(bpp, k, c.left, c.picture, c.right, c.fine, 0, 1600);
     }
     for (const Case &c : mono) check(bpp, HI, c.left, c.picture, c.right, c.fine, 0, 800);
+  }
+}
+
+// Random pieces, wherever they land in a row and whatever the palette: each drawer writes
+// exactly the reference's pixels. Every palette is used for several calls in a row, as the
+// lines of a frame use it, and palettes come back, as the parts of a split picture do.
+TEST_F(Drawers, RandomPiecesMatchTheReference) {
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+  uint32_t palettes[3][16];
+  for (auto &p : palettes)
+    for (uint32_t &v : p) v = rng();
+  const int palette_order[8] = {0, 0, 1, 1, 0, 2, 2, 0};
+  for (int block = 0; block < 250; block++) {
+    int bpp = pick(1, 4);
+    Kind k = Kind(pick(0, 5));
+    for (int call = 0; call < 8; call++) {
+      memcpy(pal, palettes[palette_order[call]], sizeof pal);
+      STpal[0] = uint16_t(rng() & 1);
+      shifter_draw_pointer = rng() % 6 == 0 ? mem_len - uint32_t(pick(0, 400)) : rng() & 0x1FFFFE;
+      int width = pick(16, 900), x = pick(0, width);
+      if (k == HI) {
+        check(bpp, k, pick(-12, 5), pick(0, 72), pick(-12, 5), 0, x, width);
+      } else {
+        check(bpp, k, pick(-4, 40), pick(0, 420), pick(-4, 40), pick(-15, 16), x, width);
+      }
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// What the line cache compares: the bytes a drawer reads lie within drawer_source_bytes of
+// the line's address, whatever the piece; the bytes after them change nothing.
+TEST_F(Drawers, ReadsNoByteBeyondItsSourceBytes) {
+  std::mt19937 rng(17);
+  auto pick = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+  for (int round = 0; round < 600; round++) {
+    const int bpp = pick(1, 4);
+    const Kind k = Kind(pick(0, 5));
+    const DrawerLayout lay = drawer_layout(drawer(bpp, k));
+    ASSERT_EQ(k == HI ? 1 : k == MED || k == MED_400 ? 2 : 4, lay.planes);
+    ASSERT_EQ(k == LOW_400 || k == MED_400, lay.tall);
+    int left = pick(-4, 40), picture = pick(0, 420), right = pick(-4, 40), fine = pick(-15, 16);
+    if (k == HI) left = pick(-12, 5), picture = pick(0, 72), right = pick(-12, 5), fine = 0;
+    shifter_draw_pointer = uint32_t(pick(0, 0x8000)) & ~1u;
+    const uint32_t end = shifter_draw_pointer + uint32_t(drawer_source_bytes(lay.planes, picture, fine));
+    const int width = pick(16, 900), x = pick(0, width);
+    Image a(bpp, width, 3), b(bpp, width, 3);
+    a.aim(1, x);
+    drawer(bpp, k)(left, picture, right, fine);
+    for (uint32_t i = end; i < end + 64; i++) vtest::ram_poke(i, uint8_t(~vtest::ram_peek(i)));
+    b.aim(1, x);
+    drawer(bpp, k)(left, picture, right, fine);
+    ASSERT_EQ(a.buf, b.buf) << kind_name[k] << " bpp " << bpp << " (" << left << ", " << picture << ", "
+                            << right << ", " << fine << ")";
   }
 }
 

@@ -480,3 +480,31 @@ TEST_F(ShifterTest, SteLineOffsetAndFineScroll) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no host image (no display at all, or none could be made) a redraw has nothing to draw
+// into: it leaves the Shifter, its line state and video memory as they were, although the
+// lines it would walk would have run the border checks and copied the fine scroll.
+TEST_F(ShifterTest, RedrawWithoutAHostImageChangesNothing) {
+  draw_lock = 0;
+  draw_scanline = draw_scanline_dont;
+  ASSERT_EQ(nullptr, Disp.ImageData());
+  write(20, 0xFF8265, 5);    // fine scroll, which the end of every walked line copies
+  write(200, 0xFF8260, 2);   // high resolution mid-line: a walked line would stop and go black
+  write(220, 0xFF8260, 0);
+  ASSERT_NE(0, freq_change_this_scanline);
+  at(300);
+  std::vector<uint8_t> before(sizeof(TShifter)), after(sizeof(TShifter));
+  memcpy(before.data(), &Shifter, sizeof(TShifter));
+  int drawn = scanline_drawn_so_far, extra = overscan_add_extra, left = left_border;
+  draw(false);
+  memcpy(after.data(), &Shifter, sizeof(TShifter));
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(drawn, scanline_drawn_so_far);
+  EXPECT_EQ(extra, overscan_add_extra);
+  EXPECT_EQ(left, left_border);
+  EXPECT_EQ(0, draw_line_off);
+}
+
+}  // namespace

@@ -2,12 +2,21 @@
 // video counter; the rendered frames are checked by their pixels.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <sys/stat.h>
 
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "../support/tempdir.h"
 #include "headless.h"
 #include "machine/option.h"
+#include "machine/reset.h"
+#include "machine/shell_services.h"
+#include "machine/snapshot_front.h"
 #include "video/display.h"
 #include "video/draw.h"
+#include "video/shifter.h"
 
 namespace {
 
@@ -117,5 +126,82 @@ INSTANTIATE_TEST_SUITE_P(Models, TricksLate,
                          ::testing::Values(Machine{STE, 0, false}, Machine{STF, 0, false},
                                            Machine{STF, 1, true}, Machine{STF, 4, false}),
                          machine_name);
+
+// The next frames, each as its lines -30 to 239 (borders shown).
+using Frame = std::vector<std::vector<uint32_t>>;
+std::vector<Frame> next_frames(int n) {
+  std::vector<Frame> frames;
+  for (int i = 0; i < n; i++) {
+    headless_run_frames(1);
+    Frame f;
+    for (int line = -30; line < 240; line++) {
+      f.emplace_back();
+      for (int x = 0; x < 384; x++) f.back().push_back(pixel(line, x));
+    }
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+// The first line in which two frames differ, or 240 when none does.
+int first_line_that_differs(const Frame &a, const Frame &b) {
+  for (size_t i = 0; i < a.size(); i++) {
+    if (a[i] != b[i]) return int(i) - 30;
+  }
+  return 240;
+}
+
+// A colour machine that follows a monochrome one in the same process shows the frames of one
+// that follows a colour machine (this ROM's own, whose last shift mode is low resolution),
+// whether it comes by the options (a monitor and TOS change kept pending, then the cold
+// reset) or by a colour snapshot loaded over the monochrome machine. The monochrome TOS wrote
+// high resolution into the shift mode; the ROM's first sync write comes before its first
+// shift-mode write, and on it the Shifter must see the colour machine's own low resolution,
+// not the machine before's high resolution (which blanked line 187 of the second frame).
+TEST(TricksAfterMonochrome, FramesAreThoseAfterAColourMachine) {
+  struct stat st;
+  if (stat(VEMRA_EMUTOS, &st) != 0) GTEST_SKIP() << "no TOS image at " << VEMRA_EMUTOS;
+  KVLOption.WakeUpState = 0;
+  HeadlessOptions colour;
+  colour.tos = TRICKS_ROM;
+  colour.model = STE;
+  colour.borders = 1;
+  colour.draw = true;
+  HeadlessOptions mono = colour;
+  mono.tos = VEMRA_EMUTOS;
+  mono.mono = true;
+  std::string error;
+  ASSERT_TRUE(headless_start(colour, error)) << error;
+  headless_run_frames(3);
+  ASSERT_TRUE(headless_start(colour, error)) << error;
+  TempDir dir;
+  const std::string snapshot = dir / "colour.sts";
+  ASSERT_TRUE(headless_save_snapshot(snapshot, error)) << error;
+  const std::vector<Frame> expected = next_frames(4);
+
+  const struct {
+    const char *way;
+    std::function<void()> to_colour;
+  } ways[] = {
+      {"options",
+       [] {
+         GUIOptionChanges().NewMonitorSel = 0;
+         GUIOptionChanges().NewROMFile = TRICKS_ROM;
+         reset_st(RESET_NOBACKUP);
+       }},
+      {"snapshot", [&] { ASSERT_TRUE(LoadSnapShot(snapshot.c_str(), false, true, true)); }},
+  };
+  for (const auto &w : ways) {
+    SCOPED_TRACE(w.way);
+    ASSERT_TRUE(headless_start(mono, error)) << error;
+    headless_run_frames(10);
+    ASSERT_EQ(2, screen_res);
+    w.to_colour();
+    std::vector<Frame> frames = next_frames(4);
+    for (size_t i = 0; i < frames.size(); i++) {
+      EXPECT_EQ(240, first_line_that_differs(expected[i], frames[i])) << "frame " << i;
+    }
+  }
+}
 
 }  // namespace

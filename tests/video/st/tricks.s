@@ -3,17 +3,20 @@
 | every frame, timed from a sync on the video counter at the first fetched line:
 |   top border opened (60 Hz at cycle 476 of line -30, 50 Hz at 32 of line -29), so line -29
 |   is the first fetched line;
-|   line 21: colour 15 turns red at cycle 152 and white again at 400;
+|   line 21: colour 15 turns red (or the colour kept at 0x402) at cycle 152 and white again
+|   at 400;
 |   line 42: left border opened (high resolution at cycle -4, low at 24);
 |   line 62: right border opened (60 Hz at cycle 376, 50 Hz at 384);
 |   line 83: high resolution from cycle 160 to 180 stops the line;
 |   line 104: the video counter is read before, during and after the fetch into 0x500;
 |   line 199: bottom border opened (60 Hz at cycle 456, 50 Hz at 12 of line 200).
 | In odd frames the left-border switch to high resolution comes 12 cycles late (cycle 8).
-| The frame count is kept at 0x400.
+| The frame count is kept at 0x400. The mid-line colour of line 21 is read from 0x402 at the
+| start of every frame's picture, so a change there shows from the next frame on.
 
         .set    screen, 0x70000
         .set    frames, 0x400
+        .set    mid_colour, 0x402
         .set    counters, 0x500
 | Delays tuned so that each write lands on its cycle.
         .set    TOP_DELAY, 1428
@@ -39,6 +42,7 @@ start:  move.w  #0x2700, %sr
         lea     0x60000, %sp
         move.l  #vbl, 0x70.w
         clr.w   frames.w
+        move.w  #0x700, mid_colour.w
         move.w  #0x007, 0xffff8240.w
         move.w  #0x777, 0xffff825e.w
         move.b  #screen >> 16, 0xffff8201.w
@@ -57,7 +61,6 @@ fill:   move.l  %d1, (%a0)+               | colour 15 whatever the alignment
         lea     0xffff820a.w, %a2         | sync mode
         lea     0xffff8260.w, %a3         | shift mode
         lea     0xffff825e.w, %a4         | colour 15
-        move.w  #0x700, %d3               | red
         move.w  #0x777, %d4               | white
         moveq   #0, %d5                   | 60 Hz, low resolution
         moveq   #2, %d6                   | 50 Hz, high resolution
@@ -84,7 +87,8 @@ wsync:  move.b  (%a0), %d0
         sub.b   %d0, %d1
         lsl.l   %d1, %d1                  | now at a fixed cycle of line -29
 
-        lines   50, 0
+        move.w  mid_colour.w, %d3         | red, unless changed (12 cycles)
+        lines   50, 12
         .rept   PAL_PAD
         nop
         .endr
