@@ -360,11 +360,6 @@ template <bool SIGNED, int MODE> M68K_INLINE void multiply_through_source_routin
   multiply_by<SIGNED>(m68k_src_w);
 }
 
-template <bool SIGNED, int MODE> __attribute__((noinline)) void multiply_full()
-{
-  multiply_through_source_routine<SIGNED, MODE>();
-}
-
 // MULU, MULS: by an immediate without calls.
 template <bool SIGNED, int MODE = -1> M68K_INLINE void multiply()
 {
@@ -375,7 +370,7 @@ template <bool SIGNED, int MODE = -1> M68K_INLINE void multiply()
       multiply_by<SIGNED>(s);
       return;
     }
-    multiply_full<SIGNED, MODE>();
+    m68k_body_apart<multiply_through_source_routine<SIGNED, MODE>>();
   } else {
     multiply_through_source_routine<SIGNED, MODE>();
   }
@@ -586,53 +581,41 @@ template <bool ADD, bool RMW, int S, int MODE> M68K_INLINE void add_sub_from_dn_
 {
   add_sub_from_dn<S, MODE>(ADD, RMW);
 }
-template <bool ADD, bool RMW, int S, int MODE> __attribute__((noinline)) void add_sub_from_dn_full()
-{
-  add_sub_from_dn_body<ADD, RMW, S, MODE>();
-}
 template <bool ADD, bool RMW, int S, int MODE> void add_sub_from_dn_in_mode()
 {
   if constexpr (m68k_plain_mode<MODE>())
-    m68k_modify_plain_dest<S, MODE, add_sub_from_dn_full<ADD, RMW, S, MODE>>(
+    m68k_modify_plain_dest<S, MODE, add_sub_from_dn_body<ADD, RMW, S, MODE>>(
       [](uint32_t d) { return alu<S>(ADD ? ALU_ADD : ALU_SUB, (uint32_t)r[reg_x()], d); });
   else
     m68k_prefetch_tested_first<add_sub_from_dn_body<ADD, RMW, S, MODE>, MODE == 0>();
 }
 template <bool ADD, int S, int DATA, int MODE> M68K_INLINE void quick_body() { quick<S, MODE, DATA>(ADD); }
-template <bool ADD, int S, int DATA, int MODE> __attribute__((noinline)) void quick_full()
-{
-  quick_body<ADD, S, DATA, MODE>();
-}
 template <bool ADD, int S, int DATA, int MODE> void quick_in_mode()
 {
   if constexpr (m68k_plain_mode<MODE>())
-    m68k_modify_plain_dest<S, MODE, quick_full<ADD, S, DATA, MODE>>(
+    m68k_modify_plain_dest<S, MODE, quick_body<ADD, S, DATA, MODE>>(
       [](uint32_t d) { return quick_result<S, DATA>(ADD, d); });
   else
     m68k_prefetch_tested_first<quick_body<ADD, S, DATA, MODE>, MODE <= 1>();
 }
 template <int S, int MODE> M68K_INLINE void eor_body() { eor<S, MODE>(); }
-template <int S, int MODE> __attribute__((noinline)) void eor_full() { eor_body<S, MODE>(); }
 template <int S, int MODE> void eor_in_mode()
 {
   if constexpr (m68k_plain_mode<MODE>())
-    m68k_modify_plain_dest<S, MODE, eor_full<S, MODE>>(
+    m68k_modify_plain_dest<S, MODE, eor_body<S, MODE>>(
       [](uint32_t d) { return alu<S>(ALU_EOR, (uint32_t)r[reg_x()], d); });
   else
     m68k_prefetch_tested_first<eor_body<S, MODE>, MODE == 0>();
 }
 // OR and AND Dn,<ea>: modes 0 and 1 belong to the other instructions of the encoding,
 // which the general handler decodes.
-template <AluOp OP, bool RMW, int S, int MODE> __attribute__((noinline)) void from_dn_full()
-{
-  from_dn_to_memory<S, MODE>(OP, RMW);
-}
+template <AluOp OP, bool RMW, int S, int MODE> M68K_INLINE void from_dn_body() { from_dn_to_memory<S, MODE>(OP, RMW); }
 template <AluOp OP, bool RMW, m68k_routine GENERAL, int S, int MODE> void from_dn_in_mode()
 {
   if constexpr (MODE <= 1)
     GENERAL();
   else if constexpr (m68k_plain_mode<MODE>())
-    m68k_modify_plain_dest<S, MODE, from_dn_full<OP, RMW, S, MODE>>(
+    m68k_modify_plain_dest<S, MODE, from_dn_body<OP, RMW, S, MODE>>(
       [](uint32_t d) { return alu<S>(OP, (uint32_t)r[reg_x()], d); });
   else
     from_dn_to_memory<S, MODE>(OP, RMW);
@@ -688,7 +671,6 @@ const m68k_mode_variants m68k_arithmetic_variants[] = {
   {m68k_and_l_from_dN_or_exg_unlike, and_from_dn_l},
   {nullptr, nullptr},
 };
-
 
 // ADDQ and SUBQ built per data (ir bits 11-9, 0 for 8) and mode.
 namespace {

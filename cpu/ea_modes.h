@@ -385,13 +385,9 @@ template <int S> constexpr int m68k_immediate_time() { return ea_modes::charge<S
 // The opcode's addressing mode: the one the handler was built for (MODE >= 0), else ir's.
 template <int MODE> M68K_INLINE int ea_mode_of() { return MODE >= 0 ? MODE : ea_mode(); }
 
-// The destination of an operation whose result replaces it (a data register or a
-// memory operand), with what follows it in each such handler: the closing prefetch,
-// then the time of the write, 4 with rounding for a memory operand (twice for a long),
-// or dn_time plain cycles for a data register. rmw: the instruction reads its
-// destination before it writes it (which a data register need not be told).
-// That destination through a plain mode when it is plain RAM: its host location, with
-// what follows it as above; false with nothing done.
+// The destination of an operation whose result replaces it, through a plain mode when
+// it is plain RAM: its host location, with what follows it in each such handler (see
+// m68k_modified_dest_not_a below); false with nothing done.
 template <int S, int MODE> M68K_INLINE bool m68k_plain_modified_dest(uint8_t*& at)
 {
   uint32_t a;
@@ -406,6 +402,11 @@ template <int S, int MODE> M68K_INLINE bool m68k_plain_modified_dest(uint8_t*& a
   return true;
 }
 
+// The destination of an operation whose result replaces it (a data register or a
+// memory operand), with what follows it in each such handler: the closing prefetch,
+// then the time of the write, 4 with rounding for a memory operand (twice for a long),
+// or dn_time plain cycles for a data register. rmw: the instruction reads its
+// destination before it writes it (which a data register need not be told).
 template <int S, int MODE> M68K_INLINE void m68k_modified_dest_not_a(bool rmw, int dn_time)
 {
   if constexpr (m68k_plain_mode<MODE>()) {
@@ -439,8 +440,8 @@ template <int S, int MODE> M68K_INLINE uint32_t dest_value_in_mode()
 
 // A handler built for a plain mode that reads and writes its destination: with plain
 // RAM, result (the operation, which takes the operand's value and sets the flags) is
-// applied at once, without calls; otherwise FULL, the handler built apart, runs.
-template <int S, int MODE, void (*FULL)(), typename Result> M68K_INLINE void m68k_modify_plain_dest(Result result)
+// applied at once, without calls; otherwise BODY, the whole handler, runs built apart.
+template <int S, int MODE, void (*BODY)(), typename Result> M68K_INLINE void m68k_modify_plain_dest(Result result)
 {
   static_assert(m68k_plain_mode<MODE>(), "modes 2 to 5");
   uint8_t* at;
@@ -448,7 +449,7 @@ template <int S, int MODE, void (*FULL)(), typename Result> M68K_INLINE void m68
     host_write_sized<S>(at, result(host_read_sized<S>(at)));
     return;
   }
-  FULL();
+  m68k_body_apart<BODY>();
 }
 
 template <int S, int MODE> M68K_INLINE void set_dest_value_in_mode(uint32_t v)

@@ -251,11 +251,10 @@ void m68k_tas()
 namespace {
 
 template <UnaryOp OP, int S, int MODE> M68K_INLINE void unary_body() { unary<S, MODE>(OP); }
-template <UnaryOp OP, int S, int MODE> __attribute__((noinline)) void unary_full() { unary_body<OP, S, MODE>(); }
 template <UnaryOp OP, int S, int MODE> void unary_in_mode()
 {
   if constexpr (m68k_plain_mode<MODE>())
-    m68k_modify_plain_dest<S, MODE, unary_full<OP, S, MODE>>([](uint32_t d) { return unary_result<S>(OP, d); });
+    m68k_modify_plain_dest<S, MODE, unary_body<OP, S, MODE>>([](uint32_t d) { return unary_result<S>(OP, d); });
   else
     m68k_prefetch_tested_first<unary_body<OP, S, MODE>, MODE == 0>();
 }

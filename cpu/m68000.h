@@ -335,9 +335,7 @@ M68K_INLINE void TM68000::PrefetchIrcAfter(int plain)
     InstructionTime(plain);
     PrefetchIrcSlow();
   } else {
-    prefetch_buf[1] = host_rd16((const uint8_t*)fetch_ptr);
-    fetch_ptr -= 2;
-    cpu_cycles = (cpu_cycles - plain - 4) & -4;
+    PrefetchIrcInBlock(plain);
   }
 }
 
@@ -356,12 +354,15 @@ M68K_INLINE uint16_t take_extension_in_block()
   return w;
 }
 
+// A handler's whole body built apart: the full way of a handler that tries a path
+// without calls first.
+template <void (*BODY)()> __attribute__((noinline)) void m68k_body_apart() { BODY(); }
+
 // For a handler whose only use of the instruction stream is its closing prefetch (one
 // built for register operands; ONLY_PREFETCH false for the other forms, which run the
 // body as it is): the stream is tested before anything is done, and one outside the
 // blocks or at its bound takes the body built apart. The body inlined here then finds
 // its prefetch's test made, so that it calls nothing and saves no registers.
-template <void (*BODY)()> __attribute__((noinline)) void m68k_body_apart() { BODY(); }
 template <void (*BODY)(), bool ONLY_PREFETCH = true> M68K_INLINE void m68k_prefetch_tested_first()
 {
   if (ONLY_PREFETCH && __builtin_expect(fetch_ptr <= fetch_ptr_slow, 0))

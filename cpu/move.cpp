@@ -101,7 +101,6 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> M68K_INLINE void move_thro
   }
 }
 
-
 // The commonest forms of the copy loops, from a register or a plain memory operand
 // (modes 2 to 5) to plain RAM through (An), (An)+ or -(An), done here without calls:
 // both operands are checked before anything changes, so that any other case goes
@@ -124,8 +123,7 @@ M68K_INLINE bool move_in_ram()
   uint32_t at = DEST_MODE == 4 ? dest_an - dest_step : dest_an;
   // Unmasked, as the source's address (m68k_plain_operand_address). The two addresses'
   // alignment tested at once, then each in RAM.
-  uint32_t a = at;
-  if ((S != 1 && ((source | a) & 1)) || (memory_source && !ram_readable(source)) || !ram_takes_plain_poke(a))
+  if ((S != 1 && ((source | at) & 1)) || (memory_source && !ram_readable(source)) || !ram_takes_plain_poke(at))
     return false;
   uint32_t value;
   if (SOURCE_MODE == 0) {
@@ -153,18 +151,13 @@ M68K_INLINE bool move_in_ram()
   uintptr_t next_word = fetch_ptr;
   if (DEST_MODE == 4)
     prefetch_buf[1] = host_rd16((const uint8_t*)next_word);
-  host_write_sized<S>(ram_location<S>(a), value);
+  host_write_sized<S>(ram_location<S>(at), value);
   if (DEST_MODE != 4)
     prefetch_buf[1] = host_rd16((const uint8_t*)next_word);
   fetch_ptr = next_word - 2;
   if (DEST_MODE != 2)
     r[8 + dest_reg] = (int32_t)(DEST_MODE == 3 ? at + dest_step : at);
   return true;
-}
-
-template <int S, int DEST_MODE, int SOURCE_MODE> __attribute__((noinline)) void move_full()
-{
-  move_through_routines<S, DEST_MODE, SOURCE_MODE>();
 }
 
 // One routine per size and destination mode, and per source mode (negative: any),
@@ -174,7 +167,7 @@ template <int S, int DEST_MODE, int SOURCE_MODE = -1> void move()
   if constexpr (SOURCE_MODE >= 0 && SOURCE_MODE <= 5 && DEST_MODE >= 2 && DEST_MODE <= 4) {
     if (move_in_ram<S, DEST_MODE, SOURCE_MODE>())
       return;
-    move_full<S, DEST_MODE, SOURCE_MODE>();
+    m68k_body_apart<move_through_routines<S, DEST_MODE, SOURCE_MODE>>();
   } else {
     move_through_routines<S, DEST_MODE, SOURCE_MODE>();
   }
@@ -186,7 +179,7 @@ template <int S, int SOURCE_MODE, int SOURCE_REG, int DEST_REG> void move_by_reg
 {
   if (move_in_ram<S, 3, SOURCE_MODE, SOURCE_REG, DEST_REG>())
     return;
-  move_full<S, 3, SOURCE_MODE>();
+  m68k_body_apart<move_through_routines<S, 3, SOURCE_MODE>>();
 }
 
 #define M68K_MOVE_BY_REGISTERS_FROM(S, MODE, Y)                                                                 \
@@ -212,7 +205,6 @@ const m68k_routine m68k_move_b_by_destination[8] = M68K_MOVE_BY_DESTINATION(1);
 const m68k_routine m68k_move_w_by_destination[8] = M68K_MOVE_BY_DESTINATION(2);
 const m68k_routine m68k_move_l_by_destination[8] = M68K_MOVE_BY_DESTINATION(4);
 #undef M68K_MOVE_BY_DESTINATION
-
 
 namespace {
 #define M68K_MOVE_BY_MODES(S)                                                                                    \

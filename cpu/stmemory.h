@@ -55,7 +55,6 @@ inline void host_wr32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 inline uint8_t ram_peek(uint32_t a) { return *(Mem_End_minus_1 - a); }
 inline uint16_t ram_dpeek(uint32_t a) { return host_rd16(Mem_End_minus_2 - a); }
 inline uint32_t ram_lpeek(uint32_t a) { return host_rd32(Mem_End_minus_4 - a); }
-template <int S> inline uint32_t ram_read(uint32_t a) { return S == 1 ? ram_peek(a) : S == 2 ? ram_dpeek(a) : ram_lpeek(a); }
 
 inline bool cpu_supervisor() { return sr.supervisor(); }
 
@@ -118,6 +117,9 @@ template <int S> inline uint32_t host_read_sized(const uint8_t* p)
     return host_rd16(p);
   return host_rd32(p);
 }
+
+// An operand of S bytes that RAM holds at a (masked to 24 bits).
+template <int S> inline uint32_t ram_read(uint32_t a) { return host_read_sized<S>(ram_location<S>(a)); }
 
 template <int S> inline void host_write_sized(uint8_t* p, uint32_t v)
 {

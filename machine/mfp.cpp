@@ -604,7 +604,7 @@ static inline bool take_mfp_interrupt() {
 bool take_pending_interrupts() {
   if (ioaccess & (0x1000 | 0x2000)) return true;
   if (cpu_level() >= 6) return false;  // the MFP needs a mask below 6, the VBL and HBL lower still
-  bool acted = !(ioaccess & 0x800) && cpu_level() < 6 && take_mfp_interrupt();
+  bool acted = !(ioaccess & 0x800) && take_mfp_interrupt();
   if (vbl_pending && cpu_level() <= 3) {
     VBLInterrupt();
     acted = true;

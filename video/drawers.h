@@ -55,5 +55,4 @@ inline int drawer_source_bytes(int planes, int picture, int fine) {
   return (fine + picture + 15) / 16 * 2 * planes;
 }
 
-
 #endif

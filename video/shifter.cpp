@@ -371,7 +371,6 @@ int TShifter::CycleOfLastChangeToShiftMode(int value) {
   return -1;
 }
 
-
 bool TShifter::Line508Confusion() {
   return previous_line.cycles == 508 && current_line.cycles == 508 &&
          shifter_freq_at_start_of_vbl == 50;

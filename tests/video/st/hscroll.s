@@ -1,4 +1,4 @@
-| A small ROM for the drawing benchmark, run in place of TOS on an STE: a low-resolution
+| A small ROM for the line cache's tests, run in place of TOS on an STE: a low-resolution
 | picture twice as wide as the screen (320 bytes a line, 200 lines of varied plane words)
 | scrolled one pixel to the left every frame by the STE's hardware scroll (the screen base
 | moved a 16-pixel group at a time, the fine scroll for the pixels between, the line offset
